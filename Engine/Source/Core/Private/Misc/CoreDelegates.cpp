@@ -1,0 +1,8 @@
+#include "Misc/CoreDelegates.h"
+
+FCoreDelegates::FRegisterEncryptionKeyMulticastDelegate& FCoreDelegates::GetRegisterEncryptionKeyMulticastDelegate()
+{
+	// Never destroyed: modules subscribe from static initialisers and may broadcast at exit.
+	static auto* Delegate = new FRegisterEncryptionKeyMulticastDelegate();
+	return *Delegate;
+}
