@@ -420,3 +420,44 @@ TEST(SharedPointers, OwnershipAndWeakness)
 	TFunction<int32(int32)> Twice = [](int32 X) { return 2 * X; };
 	EXPECT_EQ(Twice(4), 8);
 }
+
+namespace
+{
+	// A type holding arrays and maps of itself must compile (JSON-like trees).
+	struct FTreeNode
+	{
+		TArray<FTreeNode> Children;
+		TMap<FString, FTreeNode*> Index;
+		int32 Value = 0;
+	};
+
+	bool EnsureOnce(bool bValue)
+	{
+		return ensureMsgf(bValue, TEXT("value %d"), 7);
+	}
+}
+
+TEST(Checks, EnsureYieldsTheValueAndReportsOnce)
+{
+	FTreeNode Root;
+	Root.Children.AddDefaulted(2);
+	Root.Children[1].Children.AddDefaulted_GetRef().Value = 5;
+	EXPECT_EQ(Root.Children[1].Children[0].Value, 5);
+
+	testing::internal::CaptureStderr();
+	const bool bFirst = EnsureOnce(false);
+	const bool bSecond = EnsureOnce(false);
+	const bool bTrue = EnsureOnce(true);
+	const std::string Err = testing::internal::GetCapturedStderr();
+	EXPECT_FALSE(bFirst);
+	EXPECT_FALSE(bSecond);
+	EXPECT_TRUE(bTrue);
+	EXPECT_NE(Err.find("value 7"), std::string::npos);
+	EXPECT_EQ(Err.find("value 7"), Err.rfind("value 7"));
+
+	int32 Evaluations = 0;
+	verify(++Evaluations == 1);
+	EXPECT_EQ(Evaluations, 1);
+	EXPECT_DEATH(checkf(Evaluations == 2, TEXT("got %d"), Evaluations), "Evaluations == 2.*\n.*got 1");
+	EXPECT_DEATH(checkNoEntry(), "should never be called");
+}

@@ -428,3 +428,13 @@ TEST(StringDeath, IndexOutOfRangeStops)
 	const FString S(TEXT("ab"));
 	EXPECT_DEATH((void)S[2], "String index out of bounds");
 }
+
+TEST(StringFormat, OrderedAndNamedArguments)
+{
+	EXPECT_EQ(U8(FString::Format(TEXT("{0}-{1}-{0}"), {TEXT("a"), 7})), "a-7-a");
+	EXPECT_EQ(U8(FString::Format(TEXT("{2}|{x}|`{0}|{"), {1.5})), "{2}|{x}|{0}|{");
+	TMap<FString, FStringFormatArg> Named;
+	Named.Add(TEXT("Name"), TEXT("Kesto"));
+	Named.Add(TEXT("N"), 3);
+	EXPECT_EQ(U8(FString::Format(TEXT("{name} has {N} {missing}"), Named)), "Kesto has 3 {missing}");
+}

@@ -7,12 +7,24 @@
 #include "Containers/StringConv.h"
 #include "String/PrintfImpl.h"
 
+namespace
+{
+	void Report(const char* Kind, const char* Expr, const char* File, int Line, const FString* Message)
+	{
+		std::fprintf(stderr, "%s: %s [File:%s] [Line: %d]\n", Kind, Expr, File, Line);
+		if (Message)
+		{
+			std::fprintf(stderr, "%s\n", Message->ToUTF8().c_str());
+		}
+		std::fflush(stderr);
+	}
+}
+
 namespace KestoAssert
 {
 	void CheckFailed(const char* Expr, const char* File, int Line)
 	{
-		std::fprintf(stderr, "Assertion failed: %s [File:%s] [Line: %d]\n", Expr, File, Line);
-		std::fflush(stderr);
+		Report("Assertion failed", Expr, File, Line, nullptr);
 		std::abort();
 	}
 
@@ -22,8 +34,7 @@ namespace KestoAssert
 		va_start(Args, Format);
 		const FString Message = KestoPrintf::VPrintf(Format, Args);
 		va_end(Args);
-		std::fprintf(stderr, "Assertion failed: %s [File:%s] [Line: %d]\n%s\n", Expr, File, Line, Message.ToUTF8().c_str());
-		std::fflush(stderr);
+		Report("Assertion failed", Expr, File, Line, &Message);
 		std::abort();
 	}
 
@@ -31,8 +42,7 @@ namespace KestoAssert
 	{
 		if (!bReported.exchange(true))
 		{
-			std::fprintf(stderr, "Ensure condition failed: %s [File:%s] [Line: %d]\n", Expr, File, Line);
-			std::fflush(stderr);
+			Report("Ensure condition failed", Expr, File, Line, nullptr);
 		}
 		return false;
 	}
@@ -45,8 +55,7 @@ namespace KestoAssert
 			va_start(Args, Format);
 			const FString Message = KestoPrintf::VPrintf(Format, Args);
 			va_end(Args);
-			std::fprintf(stderr, "Ensure condition failed: %s [File:%s] [Line: %d]\n%s\n", Expr, File, Line, Message.ToUTF8().c_str());
-			std::fflush(stderr);
+			Report("Ensure condition failed", Expr, File, Line, &Message);
 		}
 		return false;
 	}

@@ -282,7 +282,7 @@ int32 FString::FindView(std::u16string_view SubStr, ESearchCase SearchCase, ESea
 		Limit = StartPosition < 0 ? 0 : StartPosition;
 	}
 	const int64 SubLen = static_cast<int64>(SubStr.size());
-	for (int64 I = Limit - (SubLen > 0 ? SubLen : 0); I >= 0; --I)
+	for (int64 I = Limit - (SubLen > 1 ? SubLen : 1); I >= 0; --I)
 	{
 		if (RangeEquals(Text.data() + I, SubStr.data(), SubStr.size(), SearchCase))
 		{
@@ -403,6 +403,31 @@ bool FString::MatchesWildcard(const FString& Wildcard, ESearchCase SearchCase) c
 
 // ---- replacing and splitting ----
 
+namespace
+{
+	// Left to right, non-overlapping; the replacement text is not searched again.
+	std::u16string ReplaceAll(const std::u16string& Source, std::u16string_view From, std::u16string_view To, ESearchCase SearchCase, int32& OutCount)
+	{
+		std::u16string Result;
+		OutCount = 0;
+		SIZE_T Travel = 0;
+		for (;;)
+		{
+			const int32 Found = FindForward(Source, From, Travel, SearchCase);
+			if (Found == INDEX_NONE)
+			{
+				break;
+			}
+			Result.append(Source, Travel, static_cast<SIZE_T>(Found) - Travel);
+			Result.append(To);
+			Travel = static_cast<SIZE_T>(Found) + From.size();
+			++OutCount;
+		}
+		Result.append(Source, Travel);
+		return Result;
+	}
+}
+
 FString FString::Replace(const TCHAR* From, const TCHAR* To, ESearchCase SearchCase) const
 {
 	check(To != nullptr);
@@ -410,23 +435,8 @@ FString FString::Replace(const TCHAR* From, const TCHAR* To, ESearchCase SearchC
 	{
 		return *this;
 	}
-	const std::u16string_view FromView(From);
-	const std::u16string_view ToView(To);
-	FString Result;
-	SIZE_T Travel = 0;
-	for (;;)
-	{
-		const int32 Found = FindForward(Data, FromView, Travel, SearchCase);
-		if (Found == INDEX_NONE)
-		{
-			break;
-		}
-		Result.Data.append(Data, Travel, static_cast<SIZE_T>(Found) - Travel);
-		Result.Data.append(ToView);
-		Travel = static_cast<SIZE_T>(Found) + FromView.size();
-	}
-	Result.Data.append(Data, Travel);
-	return Result;
+	int32 Count = 0;
+	return FString(ReplaceAll(Data, From, To, SearchCase, Count));
 }
 
 int32 FString::ReplaceInline(const TCHAR* SearchText, const TCHAR* ReplacementText, ESearchCase SearchCase)
@@ -436,17 +446,11 @@ int32 FString::ReplaceInline(const TCHAR* SearchText, const TCHAR* ReplacementTe
 	{
 		return 0;
 	}
-	const std::u16string_view FromView(SearchText);
 	int32 Count = 0;
-	SIZE_T Travel = 0;
-	while (FindForward(Data, FromView, Travel, SearchCase) != INDEX_NONE)
-	{
-		Travel = static_cast<SIZE_T>(FindForward(Data, FromView, Travel, SearchCase)) + FromView.size();
-		++Count;
-	}
+	std::u16string Result = ReplaceAll(Data, SearchText, ReplacementText, SearchCase, Count);
 	if (Count > 0)
 	{
-		*this = Replace(SearchText, ReplacementText, SearchCase);
+		Data = MoveTemp(Result);
 	}
 	return Count;
 }
@@ -774,6 +778,69 @@ FString FString::FormatAsNumber(int32 InNumber)
 }
 
 // ---- building ----
+
+FStringFormatArg::FStringFormatArg(int32 Value) : StringValue(LexToString(Value)) {}
+FStringFormatArg::FStringFormatArg(uint32 Value) : StringValue(LexToString(Value)) {}
+FStringFormatArg::FStringFormatArg(int64 Value) : StringValue(LexToString(Value)) {}
+FStringFormatArg::FStringFormatArg(uint64 Value) : StringValue(LexToString(Value)) {}
+FStringFormatArg::FStringFormatArg(long long Value) : StringValue(LexToString(Value)) {}
+FStringFormatArg::FStringFormatArg(unsigned long long Value) : StringValue(LexToString(Value)) {}
+FStringFormatArg::FStringFormatArg(float Value) : StringValue(LexToString(Value)) {}
+FStringFormatArg::FStringFormatArg(double Value) : StringValue(LexToString(Value)) {}
+
+FString KestoStringFormat::Expand(const TCHAR* InFormatString, const void* Context, const FString* (*Lookup)(const void*, const FString&))
+{
+	FString Out;
+	if (!InFormatString)
+	{
+		return Out;
+	}
+	const std::u16string_view Source(InFormatString);
+	for (SIZE_T I = 0; I < Source.size();)
+	{
+		const TCHAR C = Source[I];
+		if (C == '`' && I + 1 < Source.size())
+		{
+			Out.AppendChar(Source[I + 1]);
+			I += 2;
+			continue;
+		}
+		if (C == '{')
+		{
+			const SIZE_T Close = Source.find('}', I + 1);
+			if (Close != std::u16string_view::npos)
+			{
+				const FString Name(Source.substr(I + 1, Close - I - 1));
+				if (const FString* Value = Lookup(Context, Name))
+				{
+					Out += *Value;
+				}
+				else
+				{
+					Out += FString(Source.substr(I, Close - I + 1));
+				}
+				I = Close + 1;
+				continue;
+			}
+		}
+		Out.AppendChar(C);
+		++I;
+	}
+	return Out;
+}
+
+FString FString::Format(const TCHAR* InFormatString, const TArray<FStringFormatArg>& InOrderedArguments)
+{
+	return KestoStringFormat::Expand(InFormatString, &InOrderedArguments, [](const void* Context, const FString& Name) -> const FString* {
+		const TArray<FStringFormatArg>& Args = *static_cast<const TArray<FStringFormatArg>*>(Context);
+		int32 Index = 0;
+		if (Name.IsEmpty() || !LexTryParseString(Index, *Name) || !FCString::IsNumeric(*Name) || Index < 0 || Index >= Args.Num())
+		{
+			return nullptr;
+		}
+		return &Args[Index].StringValue;
+	});
+}
 
 FString FString::Chr(TCHAR Ch)
 {

@@ -302,13 +302,14 @@ public:
 	template <typename... ArgsType>
 	ElementType& Emplace_GetRef(ArgsType&&... Args)
 	{
-		return Data[Emplace(Forward<ArgsType>(Args)...)];
+		const SizeType Index = Emplace(Forward<ArgsType>(Args)...);
+		return Data[Index];
 	}
 
 	SizeType Add(const ElementType& Item) { return Emplace(Item); }
 	SizeType Add(ElementType&& Item) { return Emplace(MoveTemp(Item)); }
-	ElementType& Add_GetRef(const ElementType& Item) { return Data[Emplace(Item)]; }
-	ElementType& Add_GetRef(ElementType&& Item) { return Data[Emplace(MoveTemp(Item))]; }
+	ElementType& Add_GetRef(const ElementType& Item) { return Emplace_GetRef(Item); }
+	ElementType& Add_GetRef(ElementType&& Item) { return Emplace_GetRef(MoveTemp(Item)); }
 	void Push(const ElementType& Item) { Emplace(Item); }
 	void Push(ElementType&& Item) { Emplace(MoveTemp(Item)); }
 
@@ -338,7 +339,11 @@ public:
 		return Index;
 	}
 
-	ElementType& AddDefaulted_GetRef() { return Data[AddDefaulted(1)]; }
+	ElementType& AddDefaulted_GetRef()
+	{
+		const SizeType Index = AddDefaulted(1);
+		return Data[Index];
+	}
 
 	SizeType AddZeroed(SizeType Count = 1)
 	{
@@ -347,7 +352,11 @@ public:
 		return Index;
 	}
 
-	ElementType& AddZeroed_GetRef() { return Data[AddZeroed(1)]; }
+	ElementType& AddZeroed_GetRef()
+	{
+		const SizeType Index = AddZeroed(1);
+		return Data[Index];
+	}
 
 	// For element types without constructors: the new elements are zeroed here
 	// all the same, so that nothing reads indeterminate memory.
@@ -641,15 +650,7 @@ public:
 	void SetNum(SizeType NewNum, bool bAllowShrinking = true)
 	{
 		(void)bAllowShrinking;
-		check(NewNum >= 0);
-		if (NewNum > ArrayNum)
-		{
-			AddDefaulted(NewNum - ArrayNum);
-		}
-		else if (NewNum < ArrayNum)
-		{
-			RemoveAt(NewNum, ArrayNum - NewNum);
-		}
+		Resize(NewNum, [this](SizeType Count) { AddDefaulted(Count); });
 	}
 
 	void SetNum(SizeType NewNum, EAllowShrinking AllowShrinking) { SetNum(NewNum, AllowShrinking == EAllowShrinking::Yes); }
@@ -657,29 +658,13 @@ public:
 	void SetNumZeroed(SizeType NewNum, bool bAllowShrinking = true)
 	{
 		(void)bAllowShrinking;
-		check(NewNum >= 0);
-		if (NewNum > ArrayNum)
-		{
-			AddZeroed(NewNum - ArrayNum);
-		}
-		else if (NewNum < ArrayNum)
-		{
-			RemoveAt(NewNum, ArrayNum - NewNum);
-		}
+		Resize(NewNum, [this](SizeType Count) { AddZeroed(Count); });
 	}
 
 	void SetNumUninitialized(SizeType NewNum, bool bAllowShrinking = true)
 	{
 		(void)bAllowShrinking;
-		check(NewNum >= 0);
-		if (NewNum > ArrayNum)
-		{
-			AddUninitialized(NewNum - ArrayNum);
-		}
-		else if (NewNum < ArrayNum)
-		{
-			RemoveAt(NewNum, ArrayNum - NewNum);
-		}
+		Resize(NewNum, [this](SizeType Count) { AddUninitialized(Count); });
 	}
 
 	void Init(const ElementType& Element, SizeType Number)
@@ -1024,6 +1009,20 @@ public:
 	}
 
 private:
+	template <typename GrowType>
+	void Resize(SizeType NewNum, GrowType Grow)
+	{
+		check(NewNum >= 0);
+		if (NewNum > ArrayNum)
+		{
+			Grow(NewNum - ArrayNum);
+		}
+		else if (NewNum < ArrayNum)
+		{
+			RemoveAt(NewNum, ArrayNum - NewNum);
+		}
+	}
+
 	static SizeType CalculateGrowth(SizeType NeededNum)
 	{
 		checkf(NeededNum >= 0, TEXT("Array size overflow"));

@@ -50,6 +50,15 @@ public:
 	TMapBase& operator=(const TMapBase&) = default;
 	TMapBase& operator=(TMapBase&&) noexcept = default;
 
+	TMapBase(std::initializer_list<ElementType> InitList)
+	{
+		Pairs.Reserve(static_cast<int32>(InitList.size()));
+		for (const ElementType& Pair : InitList)
+		{
+			Pairs.Emplace(Pair);
+		}
+	}
+
 	// ---- sizes and slots ----
 	int32 Num() const { return Pairs.Num(); }
 	bool IsEmpty() const { return Pairs.IsEmpty(); }
@@ -144,6 +153,8 @@ public:
 	}
 
 	// ---- removing ----
+	// Removes the entries under Key; returns how many went.
+	int32 Remove(KeyConstPointerType Key) { return Pairs.Remove(Key); }
 	void Remove(FSetElementId Id) { Pairs.Remove(Id); }
 
 	// ---- arrays ----
@@ -309,14 +320,7 @@ public:
 	TMap& operator=(const TMap&) = default;
 	TMap& operator=(TMap&&) noexcept = default;
 
-	TMap(std::initializer_list<TPair<KeyType, ValueType>> InitList)
-	{
-		this->Reserve(static_cast<int32>(InitList.size()));
-		for (const TPair<KeyType, ValueType>& Pair : InitList)
-		{
-			this->Add(Pair.Key, Pair.Value);
-		}
-	}
+	TMap(std::initializer_list<TPair<KeyType, ValueType>> InitList) : Super(InitList) {}
 
 	// The value under Key; adds a default value when the key is missing.
 	ValueType& FindOrAdd(const KeyType& Key)
@@ -346,10 +350,6 @@ public:
 		}
 		return this->Emplace(Key, Forward<InitValueType>(Value));
 	}
-
-	// Removes the entry under Key; returns 0 or 1.
-	int32 Remove(KeyConstPointerType Key) { return this->Pairs.Remove(Key); }
-	void Remove(FSetElementId Id) { this->Pairs.Remove(Id); }
 
 	bool RemoveAndCopyValue(KeyConstPointerType Key, ValueType& OutRemovedValue)
 	{
@@ -424,13 +424,7 @@ public:
 
 	TMultiMap() = default;
 
-	TMultiMap(std::initializer_list<TPair<KeyType, ValueType>> InitList)
-	{
-		for (const TPair<KeyType, ValueType>& Pair : InitList)
-		{
-			this->Add(Pair.Key, Pair.Value);
-		}
-	}
+	TMultiMap(std::initializer_list<TPair<KeyType, ValueType>> InitList) : Super(InitList) {}
 
 	// The values under Key, in slot order.
 	template <typename Allocator>
@@ -484,9 +478,7 @@ public:
 		return const_cast<TMultiMap*>(this)->FindPair(Key, Value);
 	}
 
-	// Removes every entry under Key; returns how many went.
-	int32 Remove(KeyConstPointerType Key) { return this->Pairs.Remove(Key); }
-	void Remove(FSetElementId Id) { this->Pairs.Remove(Id); }
+	using Super::Remove;
 
 	int32 Remove(KeyConstPointerType Key, const ValueType& Value)
 	{

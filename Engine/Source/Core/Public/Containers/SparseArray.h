@@ -299,38 +299,17 @@ public:
 		return true;
 	}
 
+	// Sorting packs the elements into slots 0..Num-1 first.
 	template <typename PredicateType>
 	void Sort(const PredicateType& Predicate)
 	{
-		CompactStable();
-		TArray<ElementType> Elements;
-		Elements.Reserve(NumSlots);
-		for (int32 I = 0; I < NumSlots; ++I)
-		{
-			Elements.Add(MoveTemp(Slots[I].Get()));
-		}
-		Elements.Sort(Predicate);
-		for (int32 I = 0; I < NumSlots; ++I)
-		{
-			Slots[I].Get() = MoveTemp(Elements[I]);
-		}
+		SortWith([&Predicate](TArray<ElementType>& Elements) { Elements.Sort(Predicate); });
 	}
 
 	template <typename PredicateType>
 	void StableSort(const PredicateType& Predicate)
 	{
-		CompactStable();
-		TArray<ElementType> Elements;
-		Elements.Reserve(NumSlots);
-		for (int32 I = 0; I < NumSlots; ++I)
-		{
-			Elements.Add(MoveTemp(Slots[I].Get()));
-		}
-		Elements.StableSort(Predicate);
-		for (int32 I = 0; I < NumSlots; ++I)
-		{
-			Slots[I].Get() = MoveTemp(Elements[I]);
-		}
+		SortWith([&Predicate](TArray<ElementType>& Elements) { Elements.StableSort(Predicate); });
 	}
 
 	void Sort() { Sort(TLess<>()); }
@@ -443,6 +422,23 @@ private:
 		ElementType& Get() { return *std::launder(reinterpret_cast<ElementType*>(Storage)); }
 		const ElementType& Get() const { return *std::launder(reinterpret_cast<const ElementType*>(Storage)); }
 	};
+
+	template <typename SortType>
+	void SortWith(SortType SortElements)
+	{
+		CompactStable();
+		TArray<ElementType> Elements;
+		Elements.Reserve(NumSlots);
+		for (int32 I = 0; I < NumSlots; ++I)
+		{
+			Elements.Add(MoveTemp(Slots[I].Get()));
+		}
+		SortElements(Elements);
+		for (int32 I = 0; I < NumSlots; ++I)
+		{
+			Slots[I].Get() = MoveTemp(Elements[I]);
+		}
+	}
 
 	void CheckIndex(int32 Index) const
 	{

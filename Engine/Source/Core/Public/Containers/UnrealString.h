@@ -239,6 +239,11 @@ public:
 	}
 	static FString PrintfImpl(const TCHAR* Fmt, ...);
 
+	// "{0}" / "{Name}" replaced by the arguments; unknown ones stay as written; "`" escapes the next character.
+	static FString Format(const TCHAR* InFormatString, const TArray<struct FStringFormatArg>& InOrderedArguments);
+	template <typename MapType, typename = decltype(std::declval<const MapType&>().Find(std::declval<const FString&>()))>
+	static FString Format(const TCHAR* InFormatString, const MapType& InNamedArguments);
+
 	static FString Chr(TCHAR Ch);
 	static FString ChrN(int32 NumCharacters, TCHAR Char);
 	template <typename RangeType>
@@ -284,6 +289,42 @@ public:
 private:
 	std::u16string Data;
 };
+
+// One argument of FString::Format.
+struct FStringFormatArg
+{
+	FString StringValue;
+
+	FStringFormatArg(const FString& Value) : StringValue(Value) {}
+	FStringFormatArg(FString&& Value) : StringValue(MoveTemp(Value)) {}
+	FStringFormatArg(const TCHAR* Value) : StringValue(Value) {}
+	FStringFormatArg(const ANSICHAR* Value) : StringValue(Value) {}
+	FStringFormatArg(int32 Value);
+	FStringFormatArg(uint32 Value);
+	FStringFormatArg(int64 Value);
+	FStringFormatArg(uint64 Value);
+	FStringFormatArg(long long Value);
+	FStringFormatArg(unsigned long long Value);
+	FStringFormatArg(float Value);
+	FStringFormatArg(double Value);
+};
+
+using FStringFormatOrderedArguments = TArray<FStringFormatArg>;
+
+namespace KestoStringFormat
+{
+	// Calls Lookup(Name) for every "{Name}"; a null answer keeps the placeholder.
+	FString Expand(const TCHAR* InFormatString, const void* Context, const FString* (*Lookup)(const void*, const FString&));
+}
+
+template <typename MapType, typename>
+FString FString::Format(const TCHAR* InFormatString, const MapType& InNamedArguments)
+{
+	return KestoStringFormat::Expand(InFormatString, &InNamedArguments, [](const void* Context, const FString& Name) -> const FString* {
+		const auto* Found = static_cast<const MapType*>(Context)->Find(Name);
+		return Found ? &Found->StringValue : nullptr;
+	});
+}
 
 inline FString operator+(const FString& Lhs, const FString& Rhs)
 {

@@ -36,5 +36,9 @@ namespace KestoAssert
 	(LIKELY(!!(expr)) || ::KestoAssert::EnsureFailed(#expr, __FILE__, __LINE__, KESTO_ENSURE_ONCE_FLAG()))
 #define ensureMsgf(expr, format, ...) \
 	(LIKELY(!!(expr)) || ::KestoAssert::EnsureFailedf(#expr, __FILE__, __LINE__, KESTO_ENSURE_ONCE_FLAG(), format __VA_OPT__(,) __VA_ARGS__))
-#define ensureAlways(expr) ensure(expr)
-#define ensureAlwaysMsgf(expr, format, ...) ensureMsgf(expr, format __VA_OPT__(,) __VA_ARGS__)
+// Reports every time, not only the first.
+#define KESTO_ENSURE_FRESH_FLAG() ([]() -> std::atomic<bool>& { thread_local std::atomic<bool> bReported; bReported = false; return bReported; }())
+#define ensureAlways(expr) \
+	(LIKELY(!!(expr)) || ::KestoAssert::EnsureFailed(#expr, __FILE__, __LINE__, KESTO_ENSURE_FRESH_FLAG()))
+#define ensureAlwaysMsgf(expr, format, ...) \
+	(LIKELY(!!(expr)) || ::KestoAssert::EnsureFailedf(#expr, __FILE__, __LINE__, KESTO_ENSURE_FRESH_FLAG(), format __VA_OPT__(,) __VA_ARGS__))

@@ -246,11 +246,7 @@ struct TCString
 	}
 
 	// ---- numbers ----
-	static int32 Atoi(const CharType* String)
-	{
-		const int64 V = KestoCString::ParseInt64(String, nullptr, 10);
-		return V > MAX_int32 ? MAX_int32 : (V < MIN_int32 ? MIN_int32 : static_cast<int32>(V));
-	}
+	static int32 Atoi(const CharType* String) { return Strtoi(String, nullptr, 10); }
 
 	static int64 Atoi64(const CharType* String) { return KestoCString::ParseInt64(String, nullptr, 10); }
 	static float Atof(const CharType* String) { return static_cast<float>(KestoCString::ParseDouble(String, nullptr)); }
@@ -258,12 +254,7 @@ struct TCString
 
 	static int32 Strtoi(const CharType* Start, CharType** End, int32 Base)
 	{
-		int32 EndOffset = 0;
-		const int64 V = KestoCString::ParseInt64(Start, &EndOffset, Base);
-		if (End)
-		{
-			*End = const_cast<CharType*>(Start) + EndOffset;
-		}
+		const int64 V = Strtoi64(Start, End, Base);
 		return V > MAX_int32 ? MAX_int32 : (V < MIN_int32 ? MIN_int32 : static_cast<int32>(V));
 	}
 
@@ -271,10 +262,7 @@ struct TCString
 	{
 		int32 EndOffset = 0;
 		const int64 V = KestoCString::ParseInt64(Start, &EndOffset, Base);
-		if (End)
-		{
-			*End = const_cast<CharType*>(Start) + EndOffset;
-		}
+		SetEnd(Start, End, EndOffset);
 		return V;
 	}
 
@@ -282,10 +270,7 @@ struct TCString
 	{
 		int32 EndOffset = 0;
 		const uint64 V = KestoCString::ParseUInt64(Start, &EndOffset, Base);
-		if (End)
-		{
-			*End = const_cast<CharType*>(Start) + EndOffset;
-		}
+		SetEnd(Start, End, EndOffset);
 		return V;
 	}
 
@@ -298,10 +283,7 @@ struct TCString
 	{
 		int32 EndOffset = 0;
 		const double V = KestoCString::ParseDouble(Start, &EndOffset);
-		if (End)
-		{
-			*End = const_cast<CharType*>(Start) + EndOffset;
-		}
+		SetEnd(Start, End, EndOffset);
 		return V;
 	}
 
@@ -327,6 +309,14 @@ struct TCString
 			return false;
 		}
 		return Atoi(String) != 0;
+	}
+
+	static void SetEnd(const CharType* Start, CharType** End, int32 EndOffset)
+	{
+		if (End)
+		{
+			*End = const_cast<CharType*>(Start) + EndOffset;
+		}
 	}
 
 	// An optional sign, digits, at most one '.'; nothing else.
