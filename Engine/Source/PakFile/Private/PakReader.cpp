@@ -196,6 +196,7 @@ bool FPakReader::ParsePrimaryIndex(const std::vector<uint8_t>& Bytes)
 		if (FileList.size() != size_t(NumEntries)) return Fail("directory index disagrees with the entry count");
 	}
 	DirectoryByPath.try_emplace(std::string());
+	Verified = std::make_shared<std::vector<std::atomic<bool>>>(EntryList.size());
 	return true;
 }
 
@@ -466,7 +467,14 @@ std::unique_ptr<FPakEntryReader> FPakReader::OpenEntry(const FPakEntry& E) const
 	Reader->DataStart = E.Offset + Record;
 	Reader->Hasher = std::make_unique<PakCrypto::FSha1>();
 	if (E.IsEncrypted()) Reader->Decryptor = std::make_unique<PakCrypto::FAes>(*Key, false);
-	if (E.Size == 0 && !Reader->CheckHash()) return nullptr;
+	// Entries are handed out by reference into EntryList; others are copies and not cached.
+	if (&E >= EntryList.data() && &E < EntryList.data() + EntryList.size())
+	{
+		Reader->Verified = Verified;
+		Reader->EntryIndex = size_t(&E - EntryList.data());
+		if ((*Verified)[Reader->EntryIndex].load(std::memory_order_acquire)) Reader->bHashChecked = true;
+	}
+	if (E.Size == 0 && !Reader->bHashChecked && !Reader->CheckHash()) return nullptr;
 	return Reader;
 }
 
@@ -475,7 +483,9 @@ FPakEntryReader::~FPakEntryReader() = default;
 bool FPakEntryReader::CheckHash()
 {
 	bHashChecked = true;
-	return Hasher->Final() == ExpectedHash;
+	const bool bMatches = Hasher->Final() == ExpectedHash;
+	if (bMatches && Verified) (*Verified)[EntryIndex].store(true, std::memory_order_release);
+	return bMatches;
 }
 
 bool FPakEntryReader::Read(int64_t Position, void* Dest, int64_t Len)

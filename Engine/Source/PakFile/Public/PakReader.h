@@ -6,6 +6,7 @@
 #include "PakArchive.h"
 #include "PakEntry.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -102,6 +103,8 @@ private:
 	FPakHash DirectoryIndexHash{};
 
 	std::vector<FPakEntry> EntryList;
+	// Entries whose SHA-1 a complete in-order read has confirmed; later readers skip the hash.
+	std::shared_ptr<std::vector<std::atomic<bool>>> Verified;
 	std::unordered_map<int32_t, int32_t> EncodedOffsetToEntry;
 	int32_t NumEncodedEntries = 0;
 
@@ -113,7 +116,8 @@ private:
 
 // Reads one entry's uncompressed bytes. Not thread-safe; open one per thread.
 // Reading the entry in order from its first byte to its last checks its SHA-1: a mismatch
-// fails the read that completes it.
+// fails the read that completes it. Once an entry has passed, later readers of the same
+// opened package do not hash it again.
 class FPakEntryReader
 {
 public:
@@ -142,6 +146,8 @@ private:
 	int64_t HashedUpTo = 0;
 	size_t NextHashBlock = 0;
 	bool bHashChecked = false;
+	std::shared_ptr<std::vector<std::atomic<bool>>> Verified;
+	size_t EntryIndex = 0;
 
 	std::unique_ptr<PakCrypto::FAes> Decryptor;
 	std::vector<uint8_t> Scratch;
