@@ -461,3 +461,23 @@ TEST(Checks, EnsureYieldsTheValueAndReportsOnce)
 	EXPECT_DEATH(checkf(Evaluations == 2, TEXT("got %d"), Evaluations), "Evaluations == 2.*\n.*got 1");
 	EXPECT_DEATH(checkNoEntry(), "should never be called");
 }
+
+TEST(SparseSet, LookupsWithLiteralsHashAsTheKeyType)
+{
+	// Enough elements for several hash buckets.
+	TSet<FString> Set;
+	TMap<FString, int32> Map;
+	for (int32 I = 0; I < 100; ++I)
+	{
+		Set.Add(FString::Printf(TEXT("Key%d"), I));
+		Map.Add(FString::Printf(TEXT("Key%d"), I), I);
+	}
+	EXPECT_TRUE(Set.Contains(TEXT("key42")));
+	EXPECT_NE(Set.Find(TEXT("KEY7")), nullptr);
+	EXPECT_EQ(Set.Remove(TEXT("Key9")), 1);
+	EXPECT_FALSE(Set.Contains(TEXT("Key9")));
+	EXPECT_EQ(Map.FindRef(TEXT("KEY77")), 77);
+	EXPECT_TRUE(Map.Contains(TEXT("key99")));
+	EXPECT_EQ(Map.Remove(TEXT("kEy50")), 1);
+	EXPECT_EQ(Map.Num(), 99);
+}

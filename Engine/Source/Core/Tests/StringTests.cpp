@@ -438,3 +438,18 @@ TEST(StringFormat, OrderedAndNamedArguments)
 	Named.Add(TEXT("N"), 3);
 	EXPECT_EQ(U8(FString::Format(TEXT("{name} has {N} {missing}"), Named)), "Kesto has 3 {missing}");
 }
+
+TEST(StringNumbers, PrintfArgumentsKeepTheirTypes)
+{
+	// What the conversion asks for is printed, whatever the argument's width.
+	const int32 Small = -5;
+	const int64 Big = 0x100000002LL;
+	EXPECT_EQ(U8(FString::Printf(TEXT("%lld|%d|%u"), Small, Big, Small)), "-5|2|4294967291");
+	EXPECT_EQ(U8(FString::Printf(TEXT("%f|%d"), 2, 2.9)), "2.000000|2");
+	EXPECT_EQ(U8(FString::Printf(TEXT("%s|%s|%hs"), "utf8", 12, TEXT("wide"))), "utf8|12|wide");
+	// Missing arguments format as nothing; extra ones are ignored.
+	EXPECT_EQ(U8(FString::Printf(TEXT("[%d][%s]"))), "[][]");
+	EXPECT_EQ(U8(FString::Printf(TEXT("[%d]"), 1, 2)), "[1]");
+	// The C variadic form reads what the conversions say.
+	EXPECT_EQ(U8(FString::PrintfImpl(TEXT("%d %lld %s %.1f"), 3, 4LL, TEXT("x"), 0.25)), "3 4 x 0.2");
+}

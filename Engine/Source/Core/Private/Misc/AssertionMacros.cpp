@@ -1,6 +1,5 @@
 #include "Misc/AssertionMacros.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,12 +27,9 @@ namespace KestoAssert
 		std::abort();
 	}
 
-	void CheckFailedf(const char* Expr, const char* File, int Line, const TCHAR* Format, ...)
+	void CheckFailedArgs(const char* Expr, const char* File, int Line, const TCHAR* Format, const FFormatArg* Args, int32 NumArgs)
 	{
-		va_list Args;
-		va_start(Args, Format);
-		const FString Message = KestoPrintf::VPrintf(Format, Args);
-		va_end(Args);
+		const FString Message = KestoPrintf::Format(Format, Args, NumArgs);
 		Report("Assertion failed", Expr, File, Line, &Message);
 		std::abort();
 	}
@@ -47,14 +43,11 @@ namespace KestoAssert
 		return false;
 	}
 
-	bool EnsureFailedf(const char* Expr, const char* File, int Line, std::atomic<bool>& bReported, const TCHAR* Format, ...)
+	bool EnsureFailedArgs(const char* Expr, const char* File, int Line, std::atomic<bool>& bReported, const TCHAR* Format, const FFormatArg* Args, int32 NumArgs)
 	{
 		if (!bReported.exchange(true))
 		{
-			va_list Args;
-			va_start(Args, Format);
-			const FString Message = KestoPrintf::VPrintf(Format, Args);
-			va_end(Args);
+			const FString Message = KestoPrintf::Format(Format, Args, NumArgs);
 			Report("Ensure condition failed", Expr, File, Line, &Message);
 		}
 		return false;

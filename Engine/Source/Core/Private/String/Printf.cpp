@@ -1,34 +1,238 @@
 #include "String/PrintfImpl.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "Containers/StringConv.h"
 
 namespace
 {
-	// Numbers go through the C library, with the spec rebuilt in narrow form.
+	enum class ELength
+	{
+		None,
+		HH,
+		H,
+		L,
+		LL,
+		BigL,
+		Z,
+		J,
+		T
+	};
+
+	// Narrows an integer as reading it with the length modifier would.
+	int64 NarrowSigned(int64 V, ELength Len)
+	{
+		switch (Len)
+		{
+		case ELength::HH: return static_cast<signed char>(V);
+		case ELength::H: return static_cast<short>(V);
+		case ELength::None: return static_cast<int>(V);
+		default: return V;
+		}
+	}
+
+	uint64 NarrowUnsigned(uint64 V, ELength Len)
+	{
+		switch (Len)
+		{
+		case ELength::HH: return static_cast<unsigned char>(V);
+		case ELength::H: return static_cast<unsigned short>(V);
+		case ELength::None: return static_cast<unsigned>(V);
+		default: return V;
+		}
+	}
+
+	int64 DoubleToInt64(double D)
+	{
+		if (std::isnan(D))
+		{
+			return 0;
+		}
+		if (D >= 9.2233720368547758e18)
+		{
+			return MAX_int64;
+		}
+		if (D <= -9.2233720368547758e18)
+		{
+			return MIN_int64;
+		}
+		return static_cast<int64>(D);
+	}
+
+	// Arguments that keep their types.
+	class FTypedSource
+	{
+	public:
+		FTypedSource(const FFormatArg* InArgs, int32 InNum) : Args(InArgs), Num(InNum) {}
+
+		int64 NextSigned(ELength Len)
+		{
+			const FFormatArg* A = Next();
+			if (!A)
+			{
+				return 0;
+			}
+			int64 V = 0;
+			switch (A->Type)
+			{
+			case FFormatArg::EType::Signed: V = A->Signed; break;
+			case FFormatArg::EType::Unsigned: V = static_cast<int64>(A->Unsigned); break;
+			case FFormatArg::EType::Double: V = DoubleToInt64(A->Double); break;
+			default: V = static_cast<int64>(reinterpret_cast<UPTRINT>(A->Pointer)); break;
+			}
+			return NarrowSigned(V, Len);
+		}
+
+		uint64 NextUnsigned(ELength Len)
+		{
+			const FFormatArg* A = Next();
+			if (!A)
+			{
+				return 0;
+			}
+			uint64 V = 0;
+			switch (A->Type)
+			{
+			case FFormatArg::EType::Signed: V = static_cast<uint64>(A->Signed); break;
+			case FFormatArg::EType::Unsigned: V = A->Unsigned; break;
+			case FFormatArg::EType::Double: V = static_cast<uint64>(DoubleToInt64(A->Double)); break;
+			default: V = static_cast<uint64>(reinterpret_cast<UPTRINT>(A->Pointer)); break;
+			}
+			return NarrowUnsigned(V, Len);
+		}
+
+		long double NextDouble(bool)
+		{
+			const FFormatArg* A = Next();
+			if (!A)
+			{
+				return 0;
+			}
+			switch (A->Type)
+			{
+			case FFormatArg::EType::Double: return A->Double;
+			case FFormatArg::EType::Signed: return static_cast<long double>(A->Signed);
+			case FFormatArg::EType::Unsigned: return static_cast<long double>(A->Unsigned);
+			default: return 0;
+			}
+		}
+
+		int NextInt() { return static_cast<int>(NextSigned(ELength::None)); }
+
+		TCHAR NextChar() { return static_cast<TCHAR>(NextUnsigned(ELength::None)); }
+
+		// Either kind of string is accepted for either conversion; numbers give their decimal form.
+		FString NextString(bool)
+		{
+			const FFormatArg* A = Next();
+			if (!A)
+			{
+				return FString();
+			}
+			switch (A->Type)
+			{
+			case FFormatArg::EType::WideString: return A->WideString ? FString(A->WideString) : FString(TEXT("(null)"));
+			case FFormatArg::EType::NarrowString: return A->NarrowString ? FString::FromUTF8(A->NarrowString) : FString(TEXT("(null)"));
+			case FFormatArg::EType::Pointer: return A->Pointer ? FString::Printf(TEXT("%p"), A->Pointer) : FString(TEXT("(null)"));
+			case FFormatArg::EType::Signed: return LexToString(A->Signed);
+			case FFormatArg::EType::Unsigned: return LexToString(A->Unsigned);
+			case FFormatArg::EType::Double: return FString::SanitizeFloat(A->Double);
+			}
+			return FString();
+		}
+
+		const void* NextPointer()
+		{
+			const FFormatArg* A = Next();
+			if (!A)
+			{
+				return nullptr;
+			}
+			switch (A->Type)
+			{
+			case FFormatArg::EType::Signed: return reinterpret_cast<const void*>(static_cast<UPTRINT>(A->Signed));
+			case FFormatArg::EType::Unsigned: return reinterpret_cast<const void*>(static_cast<UPTRINT>(A->Unsigned));
+			case FFormatArg::EType::Double: return nullptr;
+			default: return A->Pointer;
+			}
+		}
+
+		void Skip() { Next(); }
+		bool IsExhausted() const { return Index >= Num; }
+
+	private:
+		const FFormatArg* Next() { return Index < Num ? &Args[Index++] : nullptr; }
+
+		const FFormatArg* Args;
+		int32 Num;
+		int32 Index = 0;
+	};
+
+	// C variadic arguments, read as the conversions say.
+	class FVaListSource
+	{
+	public:
+		explicit FVaListSource(va_list& InArgs) : Args(InArgs) {}
+
+		int64 NextSigned(ELength Len)
+		{
+			switch (Len)
+			{
+			case ELength::LL:
+			case ELength::J: return va_arg(Args, long long);
+			case ELength::L:
+			case ELength::Z:
+			case ELength::T: return va_arg(Args, long);
+			default: return NarrowSigned(va_arg(Args, int), Len);
+			}
+		}
+
+		uint64 NextUnsigned(ELength Len)
+		{
+			switch (Len)
+			{
+			case ELength::LL:
+			case ELength::J: return va_arg(Args, unsigned long long);
+			case ELength::L:
+			case ELength::Z:
+			case ELength::T: return va_arg(Args, unsigned long);
+			default: return NarrowUnsigned(va_arg(Args, unsigned), Len);
+			}
+		}
+
+		long double NextDouble(bool bLongDouble) { return bLongDouble ? va_arg(Args, long double) : va_arg(Args, double); }
+		int NextInt() { return va_arg(Args, int); }
+		TCHAR NextChar() { return static_cast<TCHAR>(va_arg(Args, int)); }
+
+		FString NextString(bool bNarrow)
+		{
+			if (bNarrow)
+			{
+				const char* S = va_arg(Args, const char*);
+				return S ? FString::FromUTF8(S) : FString(TEXT("(null)"));
+			}
+			const TCHAR* S = va_arg(Args, const TCHAR*);
+			return S ? FString(S) : FString(TEXT("(null)"));
+		}
+
+		const void* NextPointer() { return va_arg(Args, const void*); }
+		void Skip() { (void)va_arg(Args, void*); }
+		bool IsExhausted() const { return false; }
+
+	private:
+		va_list& Args;
+	};
+
+	// Numbers go through the C library, with the spec rebuilt in narrow form
+	// (width and precision already resolved into it).
 	template <typename ValueType>
-	void AppendFormatted(FString& Out, const std::string& Spec, bool bHasWidth, int32 Width, bool bHasPrecision, int32 Precision, ValueType Value)
+	void AppendFormatted(FString& Out, const std::string& Spec, ValueType Value)
 	{
 		char Buffer[512];
-		int N;
-		if (bHasWidth && bHasPrecision)
-		{
-			N = std::snprintf(Buffer, sizeof(Buffer), Spec.c_str(), Width, Precision, Value);
-		}
-		else if (bHasWidth)
-		{
-			N = std::snprintf(Buffer, sizeof(Buffer), Spec.c_str(), Width, Value);
-		}
-		else if (bHasPrecision)
-		{
-			N = std::snprintf(Buffer, sizeof(Buffer), Spec.c_str(), Precision, Value);
-		}
-		else
-		{
-			N = std::snprintf(Buffer, sizeof(Buffer), Spec.c_str(), Value);
-		}
+		const int N = std::snprintf(Buffer, sizeof(Buffer), Spec.c_str(), Value);
 		if (N < 0)
 		{
 			return;
@@ -39,22 +243,7 @@ namespace
 			return;
 		}
 		std::string Big(static_cast<SIZE_T>(N) + 1, '\0');
-		if (bHasWidth && bHasPrecision)
-		{
-			std::snprintf(Big.data(), Big.size(), Spec.c_str(), Width, Precision, Value);
-		}
-		else if (bHasWidth)
-		{
-			std::snprintf(Big.data(), Big.size(), Spec.c_str(), Width, Value);
-		}
-		else if (bHasPrecision)
-		{
-			std::snprintf(Big.data(), Big.size(), Spec.c_str(), Precision, Value);
-		}
-		else
-		{
-			std::snprintf(Big.data(), Big.size(), Spec.c_str(), Value);
-		}
+		std::snprintf(Big.data(), Big.size(), Spec.c_str(), Value);
 		Out += Big.c_str();
 	}
 
@@ -77,11 +266,23 @@ namespace
 			}
 		}
 	}
-}
 
-namespace KestoPrintf
-{
-	FString VPrintf(const TCHAR* Fmt, va_list Args)
+	int32 ReadNumber(const TCHAR*& P)
+	{
+		int64 N = 0;
+		while (*P >= '0' && *P <= '9')
+		{
+			if (N < 100000)
+			{
+				N = N * 10 + (*P - '0');
+			}
+			++P;
+		}
+		return static_cast<int32>(N);
+	}
+
+	template <typename SourceType>
+	FString FormatWith(const TCHAR* Fmt, SourceType& Source)
 	{
 		FString Out;
 		if (!Fmt)
@@ -119,70 +320,74 @@ namespace KestoPrintf
 				}
 				++P;
 			}
-			const bool bLeftAlign = Flags.find('-') != std::string::npos;
 
-			bool bHasWidth = false;
+			// Width and precision, taken from the arguments for '*'.
+			bool bLeftAlign = Flags.find('-') != std::string::npos;
 			int32 Width = 0;
-			std::string WidthText;
 			if (*P == '*')
 			{
-				bHasWidth = true;
-				Width = va_arg(Args, int);
+				Width = Source.NextInt();
 				++P;
+				if (Width < 0)
+				{
+					bLeftAlign = true;
+					Width = Width == MIN_int32 ? MAX_int32 : -Width;
+				}
 			}
 			else
 			{
-				while (*P >= '0' && *P <= '9')
-				{
-					WidthText.push_back(static_cast<char>(*P));
-					++P;
-				}
+				Width = ReadNumber(P);
 			}
-
-			bool bHasPrecision = false;
-			int32 Precision = 0;
-			std::string PrecisionText;
-			bool bDot = false;
+			int32 Precision = -1;
 			if (*P == '.')
 			{
-				bDot = true;
 				++P;
 				if (*P == '*')
 				{
-					bHasPrecision = true;
-					Precision = va_arg(Args, int);
+					Precision = Source.NextInt();
 					++P;
 				}
 				else
 				{
-					while (*P >= '0' && *P <= '9')
-					{
-						PrecisionText.push_back(static_cast<char>(*P));
-						++P;
-					}
+					Precision = ReadNumber(P);
 				}
 			}
+			if (Width > 4096)
+			{
+				Width = 4096;
+			}
+			if (Precision > 4096)
+			{
+				Precision = 4096;
+			}
 
-			// Length modifiers.
-			enum class ELen { None, HH, H, L, LL, BigL, Z, J, T } Len = ELen::None;
+			ELength Len = ELength::None;
 			if (*P == 'h')
 			{
 				++P;
-				Len = ELen::H;
-				if (*P == 'h') { ++P; Len = ELen::HH; }
+				Len = ELength::H;
+				if (*P == 'h')
+				{
+					++P;
+					Len = ELength::HH;
+				}
 			}
 			else if (*P == 'l')
 			{
 				++P;
-				Len = ELen::L;
-				if (*P == 'l') { ++P; Len = ELen::LL; }
+				Len = ELength::L;
+				if (*P == 'l')
+				{
+					++P;
+					Len = ELength::LL;
+				}
 			}
-			else if (*P == 'L') { ++P; Len = ELen::BigL; }
-			else if (*P == 'z') { ++P; Len = ELen::Z; }
-			else if (*P == 'j') { ++P; Len = ELen::J; }
-			else if (*P == 't') { ++P; Len = ELen::T; }
-			else if (*P == 'q') { ++P; Len = ELen::LL; }
-			else if (P[0] == 'I' && P[1] == '6' && P[2] == '4') { P += 3; Len = ELen::LL; }
+			else if (*P == 'L') { ++P; Len = ELength::BigL; }
+			else if (*P == 'z') { ++P; Len = ELength::Z; }
+			else if (*P == 'j') { ++P; Len = ELength::J; }
+			else if (*P == 't') { ++P; Len = ELength::T; }
+			else if (*P == 'q') { ++P; Len = ELength::LL; }
+			else if (P[0] == 'I' && P[1] == '6' && P[2] == '4') { P += 3; Len = ELength::LL; }
 
 			const TCHAR Conv = *P;
 			if (!Conv)
@@ -194,74 +399,38 @@ namespace KestoPrintf
 			++P;
 
 			std::string Spec = "%" + Flags;
-			Spec += bHasWidth ? "*" : WidthText;
-			if (bDot)
+			if (bLeftAlign && Flags.find('-') == std::string::npos)
 			{
-				Spec += ".";
-				Spec += bHasPrecision ? "*" : PrecisionText;
+				Spec += "-";
 			}
-			// Width and precision given in the format itself, for strings and characters.
-			const int32 StrWidth = bHasWidth ? (Width < 0 ? -Width : Width) : (WidthText.empty() ? 0 : std::atoi(WidthText.c_str()));
-			const bool bStrLeft = bLeftAlign || (bHasWidth && Width < 0);
-			const int32 StrPrecision = bHasPrecision ? Precision : (bDot ? std::atoi(PrecisionText.c_str()) : -1);
+			if (Width > 0)
+			{
+				Spec += std::to_string(Width);
+			}
+			if (Precision >= 0)
+			{
+				Spec += "." + std::to_string(Precision);
+			}
+
+			const bool bConsumesArgument = std::u16string_view(u"diuoxXfFeEgGaAcsSpn").find(Conv) != std::u16string_view::npos;
+			if (bConsumesArgument && Source.IsExhausted())
+			{
+				// More conversions than arguments: the missing ones print nothing.
+				continue;
+			}
 
 			switch (Conv)
 			{
 			case 'd':
 			case 'i':
-			{
-				switch (Len)
-				{
-				case ELen::LL:
-				case ELen::J:
-					AppendFormatted(Out, Spec + "lld", bHasWidth, Width, bHasPrecision, Precision, va_arg(Args, long long));
-					break;
-				case ELen::L:
-				case ELen::Z:
-				case ELen::T:
-					AppendFormatted(Out, Spec + "ld", bHasWidth, Width, bHasPrecision, Precision, va_arg(Args, long));
-					break;
-				case ELen::H:
-					AppendFormatted(Out, Spec + "d", bHasWidth, Width, bHasPrecision, Precision, static_cast<int>(static_cast<short>(va_arg(Args, int))));
-					break;
-				case ELen::HH:
-					AppendFormatted(Out, Spec + "d", bHasWidth, Width, bHasPrecision, Precision, static_cast<int>(static_cast<signed char>(va_arg(Args, int))));
-					break;
-				default:
-					AppendFormatted(Out, Spec + "d", bHasWidth, Width, bHasPrecision, Precision, va_arg(Args, int));
-					break;
-				}
+				AppendFormatted(Out, Spec + "lld", static_cast<long long>(Source.NextSigned(Len)));
 				break;
-			}
 			case 'u':
 			case 'o':
 			case 'x':
 			case 'X':
-			{
-				const char C = static_cast<char>(Conv);
-				switch (Len)
-				{
-				case ELen::LL:
-				case ELen::J:
-					AppendFormatted(Out, Spec + "ll" + C, bHasWidth, Width, bHasPrecision, Precision, va_arg(Args, unsigned long long));
-					break;
-				case ELen::L:
-				case ELen::Z:
-				case ELen::T:
-					AppendFormatted(Out, Spec + "l" + C, bHasWidth, Width, bHasPrecision, Precision, va_arg(Args, unsigned long));
-					break;
-				case ELen::H:
-					AppendFormatted(Out, Spec + C, bHasWidth, Width, bHasPrecision, Precision, static_cast<unsigned>(static_cast<unsigned short>(va_arg(Args, unsigned))));
-					break;
-				case ELen::HH:
-					AppendFormatted(Out, Spec + C, bHasWidth, Width, bHasPrecision, Precision, static_cast<unsigned>(static_cast<unsigned char>(va_arg(Args, unsigned))));
-					break;
-				default:
-					AppendFormatted(Out, Spec + C, bHasWidth, Width, bHasPrecision, Precision, va_arg(Args, unsigned));
-					break;
-				}
+				AppendFormatted(Out, Spec + "ll" + static_cast<char>(Conv), static_cast<unsigned long long>(Source.NextUnsigned(Len)));
 				break;
-			}
 			case 'f':
 			case 'F':
 			case 'e':
@@ -270,54 +439,40 @@ namespace KestoPrintf
 			case 'G':
 			case 'a':
 			case 'A':
-			{
-				const char C = static_cast<char>(Conv);
-				if (Len == ELen::BigL)
+				if (Len == ELength::BigL)
 				{
-					AppendFormatted(Out, Spec + "L" + C, bHasWidth, Width, bHasPrecision, Precision, va_arg(Args, long double));
+					AppendFormatted(Out, Spec + "L" + static_cast<char>(Conv), Source.NextDouble(true));
 				}
 				else
 				{
-					AppendFormatted(Out, Spec + C, bHasWidth, Width, bHasPrecision, Precision, va_arg(Args, double));
+					AppendFormatted(Out, Spec + static_cast<char>(Conv), static_cast<double>(Source.NextDouble(false)));
 				}
 				break;
-			}
 			case 'c':
 			{
-				const TCHAR Ch = static_cast<TCHAR>(va_arg(Args, int));
-				AppendPadded(Out, &Ch, 1, bStrLeft, StrWidth);
+				const TCHAR Ch = Source.NextChar();
+				AppendPadded(Out, &Ch, 1, bLeftAlign, Width);
 				break;
 			}
 			case 's':
 			case 'S':
 			{
 				// %s and %ls: TCHAR text; %hs and %S: UTF-8 text.
-				const bool bNarrow = Conv == 'S' || Len == ELen::H;
-				FString Text;
-				if (bNarrow)
-				{
-					const char* S = va_arg(Args, const char*);
-					Text = S ? FString::FromUTF8(S) : FString(TEXT("(null)"));
-				}
-				else
-				{
-					const TCHAR* S = va_arg(Args, const TCHAR*);
-					Text = S ? FString(S) : FString(TEXT("(null)"));
-				}
+				const FString Text = Source.NextString(Conv == 'S' || Len == ELength::H);
 				int32 TextLen = Text.Len();
-				if (StrPrecision >= 0 && StrPrecision < TextLen)
+				if (Precision >= 0 && Precision < TextLen)
 				{
-					TextLen = StrPrecision;
+					TextLen = Precision;
 				}
-				AppendPadded(Out, *Text, TextLen, bStrLeft, StrWidth);
+				AppendPadded(Out, *Text, TextLen, bLeftAlign, Width);
 				break;
 			}
 			case 'p':
-				AppendFormatted(Out, Spec + "p", bHasWidth, Width, bHasPrecision, Precision, va_arg(Args, void*));
+				AppendFormatted(Out, Spec + "p", Source.NextPointer());
 				break;
 			case 'n':
 				// Writing through an argument is never done.
-				(void)va_arg(Args, void*);
+				Source.Skip();
 				break;
 			default:
 				// Unknown conversion: keep the text as written.
@@ -327,6 +482,30 @@ namespace KestoPrintf
 		}
 		return Out;
 	}
+}
+
+namespace KestoPrintf
+{
+	FString Format(const TCHAR* Fmt, const FFormatArg* Args, int32 NumArgs)
+	{
+		FTypedSource Source(Args, NumArgs);
+		return FormatWith(Fmt, Source);
+	}
+
+	FString VPrintf(const TCHAR* Fmt, va_list Args)
+	{
+		va_list Copy;
+		va_copy(Copy, Args);
+		FVaListSource Source(Copy);
+		FString Result = FormatWith(Fmt, Source);
+		va_end(Copy);
+		return Result;
+	}
+}
+
+FString FString::PrintfArgs(const TCHAR* Fmt, const FFormatArg* Args, int32 NumArgs)
+{
+	return KestoPrintf::Format(Fmt, Args, NumArgs);
 }
 
 FString FString::PrintfImpl(const TCHAR* Fmt, ...)

@@ -231,8 +231,8 @@ public:
 	}
 
 	// ---- finding ----
-	template <typename ComparableKey>
-	FSetElementId FindId(const ComparableKey& Key) const
+	// Keys convert to the key type before hashing (a TSet<FString> looked up with a TCHAR literal).
+	FSetElementId FindId(KeyInitType Key) const
 	{
 		return FSetElementId::FromInteger(FindIndexByHash(KeyFuncs::GetKeyHash(Key), Key));
 	}
@@ -243,15 +243,13 @@ public:
 		return FSetElementId::FromInteger(FindIndexByHash(KeyHash, Key));
 	}
 
-	template <typename ComparableKey>
-	ElementType* Find(const ComparableKey& Key)
+	ElementType* Find(KeyInitType Key)
 	{
 		const int32 Index = FindIndexByHash(KeyFuncs::GetKeyHash(Key), Key);
 		return Index != INDEX_NONE ? &Elements[Index].Value : nullptr;
 	}
 
-	template <typename ComparableKey>
-	const ElementType* Find(const ComparableKey& Key) const
+	const ElementType* Find(KeyInitType Key) const
 	{
 		const int32 Index = FindIndexByHash(KeyFuncs::GetKeyHash(Key), Key);
 		return Index != INDEX_NONE ? &Elements[Index].Value : nullptr;
@@ -264,22 +262,19 @@ public:
 		return Index != INDEX_NONE ? &Elements[Index].Value : nullptr;
 	}
 
-	template <typename ComparableKey>
-	bool Contains(const ComparableKey& Key) const
+	bool Contains(KeyInitType Key) const
 	{
 		return FindIndexByHash(KeyFuncs::GetKeyHash(Key), Key) != INDEX_NONE;
 	}
 
-	template <typename ComparableKey>
-	ElementType& FindChecked(const ComparableKey& Key)
+	ElementType& FindChecked(KeyInitType Key)
 	{
 		ElementType* Found = Find(Key);
 		check(Found != nullptr);
 		return *Found;
 	}
 
-	template <typename ComparableKey>
-	const ElementType& FindChecked(const ComparableKey& Key) const
+	const ElementType& FindChecked(KeyInitType Key) const
 	{
 		const ElementType* Found = Find(Key);
 		check(Found != nullptr);
@@ -296,8 +291,7 @@ public:
 	}
 
 	// Removes the elements matching Key; returns how many went.
-	template <typename ComparableKey>
-	int32 Remove(const ComparableKey& Key)
+	int32 Remove(KeyInitType Key)
 	{
 		int32 NumRemoved = 0;
 		if (Elements.Num() == 0)

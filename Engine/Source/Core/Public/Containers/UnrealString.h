@@ -14,6 +14,7 @@
 #include "Containers/Array.h"
 #include "CoreTypes.h"
 #include "Misc/CString.h"
+#include "Misc/FormatArgs.h"
 #include "Templates/TypeHash.h"
 #include "Templates/UnrealTemplate.h"
 
@@ -229,14 +230,17 @@ public:
 	// ---- building ----
 	// printf over TCHAR: %s takes const TCHAR*, %hs/%S a UTF-8 const char*, %c a
 	// character; numbers as the C library formats them.
+	// Arguments keep their types: %lld given an int32, or %d given an int64,
+	// format the value the conversion asks for.
 	template <typename... Types>
 	static FString Printf(const TCHAR* Fmt, Types... Args)
 	{
-		static_assert(((std::is_arithmetic_v<Types> || std::is_enum_v<Types> || std::is_pointer_v<Types> ||
-			std::is_null_pointer_v<Types>) && ...),
-			"Printf takes numbers, characters and pointers; pass *Str for an FString");
-		return PrintfImpl(Fmt, Args...);
+		static_assert((TIsFormatArgType<Types> && ...), "Printf takes numbers, characters and pointers; pass *Str for an FString");
+		const FFormatArg Packed[sizeof...(Types) + 1] = {FFormatArg::Make(Args)..., FFormatArg::Make(0)};
+		return PrintfArgs(Fmt, Packed, static_cast<int32>(sizeof...(Types)));
 	}
+	static FString PrintfArgs(const TCHAR* Fmt, const FFormatArg* Args, int32 NumArgs);
+	// C variadic form: the arguments must match the conversions exactly.
 	static FString PrintfImpl(const TCHAR* Fmt, ...);
 
 	// "{0}" / "{Name}" replaced by the arguments; unknown ones stay as written; "`" escapes the next character.

@@ -7,14 +7,29 @@
 #include <atomic>
 
 #include "CoreTypes.h"
+#include "Misc/FormatArgs.h"
 
 namespace KestoAssert
 {
 	[[noreturn]] void CheckFailed(const char* Expr, const char* File, int Line);
-	[[noreturn]] void CheckFailedf(const char* Expr, const char* File, int Line, const TCHAR* Format, ...);
+	[[noreturn]] void CheckFailedArgs(const char* Expr, const char* File, int Line, const TCHAR* Format, const FFormatArg* Args, int32 NumArgs);
 	// Returns false so that ensure() yields the expression's value.
 	bool EnsureFailed(const char* Expr, const char* File, int Line, std::atomic<bool>& bReported);
-	bool EnsureFailedf(const char* Expr, const char* File, int Line, std::atomic<bool>& bReported, const TCHAR* Format, ...);
+	bool EnsureFailedArgs(const char* Expr, const char* File, int Line, std::atomic<bool>& bReported, const TCHAR* Format, const FFormatArg* Args, int32 NumArgs);
+
+	template <typename... Types>
+	[[noreturn]] void CheckFailedf(const char* Expr, const char* File, int Line, const TCHAR* Format, Types... Values)
+	{
+		const FFormatArg Args[sizeof...(Types) + 1] = {FFormatArg::Make(Values)..., FFormatArg::Make(0)};
+		CheckFailedArgs(Expr, File, Line, Format, Args, static_cast<int32>(sizeof...(Types)));
+	}
+
+	template <typename... Types>
+	bool EnsureFailedf(const char* Expr, const char* File, int Line, std::atomic<bool>& bReported, const TCHAR* Format, Types... Values)
+	{
+		const FFormatArg Args[sizeof...(Types) + 1] = {FFormatArg::Make(Values)..., FFormatArg::Make(0)};
+		return EnsureFailedArgs(Expr, File, Line, bReported, Format, Args, static_cast<int32>(sizeof...(Types)));
+	}
 }
 
 #define check(expr) \
