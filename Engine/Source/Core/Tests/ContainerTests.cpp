@@ -13,6 +13,7 @@
 #include "Containers/Map.h"
 #include "Containers/Set.h"
 #include "Containers/UnrealString.h"
+#include "Misc/Optional.h"
 #include "Templates/Function.h"
 #include "Templates/SharedPointer.h"
 
@@ -480,4 +481,30 @@ TEST(SparseSet, LookupsWithLiteralsHashAsTheKeyType)
 	EXPECT_TRUE(Map.Contains(TEXT("key99")));
 	EXPECT_EQ(Map.Remove(TEXT("kEy50")), 1);
 	EXPECT_EQ(Map.Num(), 99);
+}
+
+TEST(SharedPointers, SharedFromThisAndOptional)
+{
+	struct FNode : TSharedFromThis<FNode>
+	{
+		int32 Value = 3;
+	};
+	TSharedRef<FNode> Node = MakeShared<FNode>();
+	TSharedRef<FNode> Again = Node->AsShared();
+	EXPECT_EQ(&Again.Get(), &Node.Get());
+	EXPECT_EQ(Node.GetSharedReferenceCount(), 2);
+	TWeakPtr<FNode> Weak = Node->AsWeak();
+	EXPECT_EQ(Weak.Pin()->Value, 3);
+	TSharedPtr<FNode> Ptr = Node;
+	EXPECT_TRUE(Ptr == Node);
+	EXPECT_EQ(Ptr.ToSharedRef()->Value, 3);
+
+	TOptional<FString> Empty;
+	EXPECT_FALSE(Empty.IsSet());
+	EXPECT_EQ(Empty.Get(TEXT("fallback")).ToUTF8(), "fallback");
+	TOptional<FString> Set = FString(TEXT("v"));
+	EXPECT_TRUE(Set.IsSet());
+	EXPECT_EQ(Set.GetValue().ToUTF8(), "v");
+	Set.Reset();
+	EXPECT_DEATH((void)Set.GetValue(), "unset TOptional");
 }

@@ -94,7 +94,7 @@ FString::FString(int32 Count, const ANSICHAR* Str)
 	}
 }
 
-TArray<TCHAR> FString::GetCharArray() const
+const TArray<TCHAR> FString::GetCharArray() const
 {
 	TArray<TCHAR> Result;
 	if (!Data.empty())

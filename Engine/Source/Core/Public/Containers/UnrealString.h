@@ -66,8 +66,10 @@ public:
 	// The code units as the standard string (for the engine layer's own code).
 	const std::u16string& GetStdString() const { return Data; }
 	std::u16string_view GetView() const { return Data; }
-	// A copy of the code units with the terminating zero, as the engine's character array.
-	TArray<TCHAR> GetCharArray() const;
+	// A read-only copy of the code units with the terminating zero (empty for an
+	// empty string), laid out as the engine's character array. Changing the
+	// string goes through the FString API, never through this copy.
+	const TArray<TCHAR> GetCharArray() const;
 
 	void Empty(int32 Slack = 0)
 	{
