@@ -119,4 +119,7 @@ struct FPlatformProcess
 
 	static void Sleep(float Seconds);
 	static void SleepNoStats(float Seconds) { Sleep(Seconds); }
+
+	// False when the command line carries -nothreading: work then stays on the calling thread.
+	static bool SupportsMultithreading();
 };
