@@ -184,8 +184,8 @@ struct FColor
 	FString ToHex() const;
 	// "(R=%i,G=%i,B=%i,A=%i)"
 	FString ToString() const;
-	// Accepts "RGB", "RGBA", "RRGGBB" and "RRGGBBAA", with an optional leading '#';
-	// anything else gives (0, 0, 0, 0).
+	// Accepts "RGB", "RRGGBB" and "RRGGBBAA" with an optional leading '#' (alpha
+	// 255 unless given); other lengths give (0, 0, 0, 0), other characters read as 0.
 	static FColor FromHex(const FString& HexString);
 };
 

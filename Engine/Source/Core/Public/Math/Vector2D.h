@@ -5,6 +5,8 @@
 #include "Math/UnrealMathUtility.h"
 #include "Templates/TypeHash.h"
 
+class FString;
+
 template <typename T>
 struct TVector2
 {
@@ -131,6 +133,9 @@ struct TVector2
 	TVector2 GetAbs() const { return TVector2(FMath::Abs(X), FMath::Abs(Y)); }
 	TVector2 ComponentMin(const TVector2& Other) const { return Min(*this, Other); }
 	TVector2 ComponentMax(const TVector2& Other) const { return Max(*this, Other); }
+
+	// "X=%3.3f Y=%3.3f"
+	FString ToString() const;
 };
 
 template <typename T> inline const TVector2<T> TVector2<T>::ZeroVector(T(0), T(0));
