@@ -1,0 +1,778 @@
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "ObjectInternals.h"
+
+// ---- the object table ----
+FObjectTable& FObjectTable::Get()
+{
+	// Never destroyed: weak pointers in static objects may ask it at exit.
+	static FObjectTable* Table = new FObjectTable();
+	return *Table;
+}
+
+int32 FObjectTable::Allocate(UObject* Object)
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	int32 Index;
+	if (!FreeSlots.empty())
+	{
+		Index = FreeSlots.back();
+		FreeSlots.pop_back();
+	}
+	else
+	{
+		Index = NumSlots.load(std::memory_order_relaxed);
+		const int32 Chunk = Index / ChunkSize;
+		checkf(Chunk < MaxChunks, TEXT("Too many objects"));
+		if (!Chunks[Chunk].load(std::memory_order_relaxed))
+		{
+			Chunks[Chunk].store(new FItem[ChunkSize], std::memory_order_release);
+		}
+		NumSlots.store(Index + 1, std::memory_order_release);
+	}
+	FItem* Item = GetItem(Index);
+	Item->SerialNumber.store(NextSerial++, std::memory_order_relaxed);
+	Item->Flags.store(0, std::memory_order_relaxed);
+	Item->Object.store(Object, std::memory_order_release);
+	LiveCount.fetch_add(1, std::memory_order_relaxed);
+	return Index;
+}
+
+void FObjectTable::Free(int32 Index)
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	FItem* Item = GetItem(Index);
+	if (!Item || !Item->Object.load(std::memory_order_relaxed))
+	{
+		return;
+	}
+	Item->Object.store(nullptr, std::memory_order_release);
+	// A new serial number makes every weak pointer to the old object stale.
+	Item->SerialNumber.store(0, std::memory_order_release);
+	Item->Flags.store(0, std::memory_order_relaxed);
+	FreeSlots.push_back(Index);
+	LiveCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+FObjectTable::FItem* FObjectTable::GetItem(int32 Index) const
+{
+	if (Index < 0 || Index >= NumSlots.load(std::memory_order_acquire))
+	{
+		return nullptr;
+	}
+	FItem* Chunk = Chunks[Index / ChunkSize].load(std::memory_order_acquire);
+	return Chunk ? &Chunk[Index % ChunkSize] : nullptr;
+}
+
+void FObjectTable::AddName(UObject* Object)
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	Names.emplace(NameKey(Object->GetFName()), Object);
+}
+
+void FObjectTable::RemoveName(UObject* Object)
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	auto Range = Names.equal_range(NameKey(Object->GetFName()));
+	for (auto It = Range.first; It != Range.second; ++It)
+	{
+		if (It->second == Object)
+		{
+			Names.erase(It);
+			return;
+		}
+	}
+}
+
+UObject* FObjectTable::FindName(const UObject* Outer, FName Name) const
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	auto Range = Names.equal_range(NameKey(Name));
+	for (auto It = Range.first; It != Range.second; ++It)
+	{
+		if (It->second->GetOuter() == Outer)
+		{
+			return It->second;
+		}
+	}
+	return nullptr;
+}
+
+UObject* FObjectTable::FindFirstName(FName Name, const UClass* Class) const
+{
+	std::lock_guard<std::recursive_mutex> Lock(Mutex);
+	UObject* Best = nullptr;
+	auto Range = Names.equal_range(NameKey(Name));
+	for (auto It = Range.first; It != Range.second; ++It)
+	{
+		UObject* Candidate = It->second;
+		if ((!Class || Candidate->IsA(Class)) && !Candidate->IsGarbage()
+			&& (!Best || Candidate->GetUniqueID() < Best->GetUniqueID()))
+		{
+			Best = Candidate;
+		}
+	}
+	return Best;
+}
+
+// ---- construction ----
+namespace
+{
+	struct FConstructionContext
+	{
+		UClass* Class = nullptr;
+		UObject* Outer = nullptr;
+		FName Name;
+		EObjectFlags Flags = RF_NoFlags;
+		bool bActive = false;
+		UObject* Constructed = nullptr;
+	};
+
+	thread_local FConstructionContext GConstruction;
+
+	std::align_val_t ObjectAlignment(int32 Alignment)
+	{
+		return std::align_val_t(std::max<size_t>(static_cast<size_t>(Alignment), alignof(UObject)));
+	}
+}
+
+void KestoObjects::WriteLog(ELogLevel Level, const FString& Message)
+{
+	std::fprintf(stderr, "LogUObject: %s: %s\n", Level == ELogLevel::Error ? "Error" : "Warning", Message.ToUTF8().c_str());
+}
+
+UObject* KestoObjects::AllocateObject(UClass* Class, int32 Size, int32 Alignment, FClassConstructorPtr Constructor, UObject* Outer,
+	FName Name, EObjectFlags Flags)
+{
+	check(Constructor != nullptr && Size >= static_cast<int32>(sizeof(UObject)));
+	void* Memory = ::operator new(static_cast<size_t>(Size), ObjectAlignment(Alignment));
+	std::memset(Memory, 0, static_cast<size_t>(Size));
+
+	const FConstructionContext Saved = GConstruction;
+	GConstruction = FConstructionContext{Class, Outer, Name, Flags, true, nullptr};
+	Constructor(Memory);
+	UObject* Object = GConstruction.Constructed;
+	GConstruction = Saved;
+	checkf(Object == Memory, TEXT("UObject must be the first base of every object class"));
+	return Object;
+}
+
+void KestoObjects::FreeObject(UObject* Object)
+{
+	const int32 Alignment = Object->GetClass() ? Object->GetClass()->GetMinAlignment() : static_cast<int32>(alignof(UObject));
+	for (const UClass* C = Object->GetClass(); C && !C->IsNative(); C = C->GetSuperClass())
+	{
+		C->DestroyNonNativeProperties(Object);
+	}
+	Object->~UObject();
+	::operator delete(static_cast<void*>(Object), ObjectAlignment(Alignment));
+}
+
+UObject::UObject()
+{
+	checkf(GConstruction.bActive, TEXT("Objects are made by NewObject, not by their constructor"));
+	GConstruction.bActive = false;
+	GConstruction.Constructed = this;
+	ClassPrivate = GConstruction.Class;
+	OuterPrivate = GConstruction.Outer;
+	NamePrivate = GConstruction.Name;
+	ObjectFlags = GConstruction.Flags;
+	FObjectTable& Table = FObjectTable::Get();
+	InternalIndex = Table.Allocate(this);
+	Table.AddName(this);
+}
+
+UObject::~UObject()
+{
+	FObjectTable& Table = FObjectTable::Get();
+	Table.RemoveName(this);
+	Table.Free(InternalIndex);
+}
+
+// ---- identity ----
+FString UObject::GetPathName(const UObject* StopOuter) const
+{
+	if (this == StopOuter)
+	{
+		return FString(TEXT("None"));
+	}
+	FString Result;
+	if (OuterPrivate && OuterPrivate != StopOuter)
+	{
+		Result = OuterPrivate->GetPathName(StopOuter);
+		// The first object below a package is separated by ':' from its own inners.
+		const bool bSubobjectDelimiter = !OuterPrivate->IsA(UPackage::StaticClass()) && OuterPrivate->GetOuter()
+			&& OuterPrivate->GetOuter()->IsA(UPackage::StaticClass());
+		Result += bSubobjectDelimiter ? TEXT(":") : TEXT(".");
+	}
+	Result += GetName();
+	return Result;
+}
+
+FString UObject::GetFullName() const
+{
+	return (ClassPrivate ? ClassPrivate->GetName() : FString(TEXT("None"))) + TEXT(" ") + GetPathName();
+}
+
+UPackage* UObject::GetPackage() const
+{
+	const UObject* Top = this;
+	while (Top->OuterPrivate)
+	{
+		Top = Top->OuterPrivate;
+	}
+	return Top->IsA(UPackage::StaticClass()) ? const_cast<UPackage*>(static_cast<const UPackage*>(Top)) : nullptr;
+}
+
+UObject* UObject::GetTypedOuter(const UClass* Target) const
+{
+	for (UObject* O = OuterPrivate; O; O = O->OuterPrivate)
+	{
+		if (O->IsA(Target))
+		{
+			return O;
+		}
+	}
+	return nullptr;
+}
+
+bool UObject::IsIn(const UObject* SomeOuter) const
+{
+	for (UObject* O = OuterPrivate; O; O = O->OuterPrivate)
+	{
+		if (O == SomeOuter)
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+bool UObject::IsA(const UClass* SomeBase) const
+{
+	return SomeBase != nullptr && ClassPrivate != nullptr && ClassPrivate->IsChildOf(SomeBase);
+}
+
+// ---- internal flags ----
+EInternalObjectFlags UObject::GetInternalFlags() const
+{
+	FObjectTable::FItem* Item = FObjectTable::Get().GetItem(InternalIndex);
+	return Item ? static_cast<EInternalObjectFlags>(Item->Flags.load(std::memory_order_acquire)) : EInternalObjectFlags::None;
+}
+
+bool UObject::HasAnyInternalFlags(EInternalObjectFlags Flags) const
+{
+	return (static_cast<int32>(GetInternalFlags()) & static_cast<int32>(Flags)) != 0;
+}
+
+void UObject::SetInternalFlags(EInternalObjectFlags Flags) const
+{
+	if (FObjectTable::FItem* Item = FObjectTable::Get().GetItem(InternalIndex))
+	{
+		Item->Flags.fetch_or(static_cast<int32>(Flags), std::memory_order_acq_rel);
+	}
+}
+
+void UObject::ClearInternalFlags(EInternalObjectFlags Flags) const
+{
+	if (FObjectTable::FItem* Item = FObjectTable::Get().GetItem(InternalIndex))
+	{
+		Item->Flags.fetch_and(~static_cast<int32>(Flags), std::memory_order_acq_rel);
+	}
+}
+
+void UObject::MarkAsGarbage()
+{
+	SetInternalFlags(EInternalObjectFlags::Garbage);
+}
+
+void UObject::ClearGarbage()
+{
+	ClearInternalFlags(EInternalObjectFlags::Garbage);
+}
+
+void UObject::AddToRoot()
+{
+	SetInternalFlags(EInternalObjectFlags::RootSet);
+}
+
+void UObject::RemoveFromRoot()
+{
+	ClearInternalFlags(EInternalObjectFlags::RootSet);
+}
+
+bool UObject::IsValidLowLevel() const
+{
+	FObjectTable::FItem* Item = FObjectTable::Get().GetItem(InternalIndex);
+	return Item && Item->Object.load(std::memory_order_acquire) == this;
+}
+
+void UObject::BeginDestroy()
+{
+}
+
+void UObject::FinishDestroy()
+{
+}
+
+bool UObject::ConditionalBeginDestroy()
+{
+	if (HasAnyFlags(RF_BeginDestroyed))
+	{
+		return false;
+	}
+	SetFlags(RF_BeginDestroyed);
+	BeginDestroy();
+	return true;
+}
+
+bool UObject::ConditionalFinishDestroy()
+{
+	if (HasAnyFlags(RF_FinishDestroyed))
+	{
+		return false;
+	}
+	SetFlags(RF_FinishDestroyed);
+	FinishDestroy();
+	return true;
+}
+
+// ---- functions ----
+UFunction* UObject::FindFunction(FName InName) const
+{
+	return ClassPrivate ? ClassPrivate->FindFunctionByName(InName) : nullptr;
+}
+
+UFunction* UObject::FindFunctionChecked(FName InName) const
+{
+	UFunction* Result = FindFunction(InName);
+	checkf(Result != nullptr, TEXT("Failed to find function %s in %s"), *InName.ToString(), *GetFullName());
+	return Result;
+}
+
+void UObject::ProcessEvent(UFunction* Function, void* Parms)
+{
+	if (!Function)
+	{
+		return;
+	}
+	const UClass* Owner = Function->GetOuterUClass();
+	if (Owner && !Function->HasAnyFunctionFlags(FUNC_Static) && !IsA(Owner))
+	{
+		KestoObjects::LogError(TEXT("ProcessEvent: %s is not a function of %s"), *Function->GetPathName(), *GetFullName());
+		return;
+	}
+	if (Function->ParmsSize > 0 && Parms == nullptr)
+	{
+		KestoObjects::LogError(TEXT("ProcessEvent: %s needs a parameter block"), *Function->GetPathName());
+		return;
+	}
+	FFrame Stack(this, Function, Parms);
+	void* Result = (Parms && Function->ReturnValueOffset != MAX_uint16) ? static_cast<uint8*>(Parms) + Function->ReturnValueOffset : nullptr;
+	Function->Invoke(this, Stack, Result);
+}
+
+// ---- weak pointers ----
+FWeakObjectPtr& FWeakObjectPtr::operator=(const UObject* Object)
+{
+	if (Object && Object->GetUniqueID() != INDEX_NONE)
+	{
+		FObjectTable::FItem* Item = FObjectTable::Get().GetItem(Object->GetUniqueID());
+		ObjectIndex = Object->GetUniqueID();
+		ObjectSerialNumber = Item ? Item->SerialNumber.load(std::memory_order_acquire) : 0;
+	}
+	else
+	{
+		Reset();
+	}
+	return *this;
+}
+
+UObject* FWeakObjectPtr::Get(bool bEvenIfGarbage) const
+{
+	if (ObjectIndex == INDEX_NONE || ObjectSerialNumber == 0)
+	{
+		return nullptr;
+	}
+	FObjectTable::FItem* Item = FObjectTable::Get().GetItem(ObjectIndex);
+	if (!Item || Item->SerialNumber.load(std::memory_order_acquire) != ObjectSerialNumber)
+	{
+		return nullptr;
+	}
+	if (!bEvenIfGarbage && (Item->Flags.load(std::memory_order_acquire) & static_cast<int32>(EInternalObjectFlags::Garbage)))
+	{
+		return nullptr;
+	}
+	return Item->Object.load(std::memory_order_acquire);
+}
+
+UObject* FWeakObjectPtr::Get() const
+{
+	return Get(false);
+}
+
+bool FWeakObjectPtr::IsStale(bool bIncludingGarbage) const
+{
+	if (ObjectIndex == INDEX_NONE)
+	{
+		return false;
+	}
+	return Get(!bIncludingGarbage) == nullptr;
+}
+
+// ---- creating objects ----
+bool KestoObjects::IsAbstractForConstruction(const UClass* Class)
+{
+	return Class->HasAnyClassFlags(CLASS_Abstract);
+}
+
+FName MakeUniqueObjectName(UObject* Outer, const UClass* Class, FName BaseName)
+{
+	check(Class != nullptr);
+	const FName Base = BaseName.IsNone() ? Class->GetFName() : FName(BaseName, 0);
+	UClass* MutableClass = const_cast<UClass*>(Class);
+	std::lock_guard<std::recursive_mutex> Lock(FObjectTable::Get().GetMutex());
+	for (;;)
+	{
+		// The engine's number: ClassName_0 for the first, and so on.
+		const FName Candidate(Base, ++MutableClass->ClassUnique);
+		if (!FObjectTable::Get().FindName(Outer, Candidate))
+		{
+			return Candidate;
+		}
+	}
+}
+
+UObject* StaticConstructObject(const UClass* InClass, UObject* Outer, FName Name, EObjectFlags Flags, UObject* Template)
+{
+	if (!InClass)
+	{
+		KestoObjects::LogError(TEXT("NewObject without a class"));
+		return nullptr;
+	}
+	UClass* Class = const_cast<UClass*>(InClass);
+	if (KestoObjects::IsAbstractForConstruction(Class) && !(Flags & RF_ClassDefaultObject))
+	{
+		KestoObjects::LogError(TEXT("Class which was marked abstract was trying to be created: %s"), *Class->GetPathName());
+		return nullptr;
+	}
+	if (!Class->ClassConstructor)
+	{
+		KestoObjects::LogError(TEXT("Class %s cannot be constructed"), *Class->GetPathName());
+		return nullptr;
+	}
+	if (!Outer && !Class->IsChildOf(UPackage::StaticClass()))
+	{
+		Outer = GetTransientPackage();
+	}
+	std::lock_guard<std::recursive_mutex> Lock(FObjectTable::Get().GetMutex());
+	if (!Class->IsLinked())
+	{
+		Class->StaticLink();
+	}
+	if (Name.IsNone())
+	{
+		Name = MakeUniqueObjectName(Outer, Class);
+	}
+	else if (FObjectTable::Get().FindName(Outer, Name))
+	{
+		KestoObjects::LogError(TEXT("An object named %s already exists in %s"), *Name.ToString(),
+			Outer ? *Outer->GetPathName() : TEXT("None"));
+		return nullptr;
+	}
+
+	UObject* Object = KestoObjects::AllocateObject(Class, Class->GetPropertiesSize(), Class->GetMinAlignment(), Class->ClassConstructor,
+		Outer, Name, Flags);
+
+	// Properties of the run-time part, outermost class first.
+	TArray<const UClass*> RuntimeChain;
+	for (const UClass* C = Class; C && !C->IsNative(); C = C->GetSuperClass())
+	{
+		RuntimeChain.Insert(C, 0);
+	}
+	for (const UClass* C : RuntimeChain)
+	{
+		C->InitializeNonNativeProperties(Object);
+	}
+
+	const UObject* Source = nullptr;
+	if (Flags & RF_ClassDefaultObject)
+	{
+		// A run-time class's defaults start from its super class's defaults.
+		UClass* Super = Class->GetSuperClass();
+		if (!Class->IsNative() && Super && !Super->IsNative())
+		{
+			Source = Super->GetDefaultObject();
+		}
+	}
+	else
+	{
+		Source = (Template && Template->IsA(Class)) ? Template : Class->GetDefaultObject();
+	}
+	if (Source)
+	{
+		const UClass* SourceClass = Source->GetClass();
+		for (FProperty* P : Class->GetPropertiesCopiedFromDefaults())
+		{
+			if (SourceClass->IsChildOf(P->GetOwnerStruct()))
+			{
+				P->CopyCompleteValue_InContainer(Object, Source);
+			}
+		}
+	}
+	Object->PostInitProperties();
+	return Object;
+}
+
+// ---- finding objects ----
+void ProcessNewlyLoadedUObjects();
+
+UObject* StaticFindObjectFast(const UClass* Class, UObject* InOuter, FName InName, bool bExactClass)
+{
+	UObject* Found = FObjectTable::Get().FindName(InOuter, InName);
+	if (!Found)
+	{
+		return nullptr;
+	}
+	if (Class && (bExactClass ? Found->GetClass() != Class : !Found->IsA(Class)))
+	{
+		return nullptr;
+	}
+	return Found;
+}
+
+namespace
+{
+	// "Class'/Script/Pkg.Name'" -> "/Script/Pkg.Name".
+	FString StripClassQuotes(const FString& Path)
+	{
+		const int32 Quote = Path.Find(TEXT("'"), ESearchCase::CaseSensitive);
+		if (Quote != INDEX_NONE && Path.Len() > Quote + 1 && Path[Path.Len() - 1] == TEXT('\''))
+		{
+			return Path.Mid(Quote + 1, Path.Len() - Quote - 2);
+		}
+		return Path;
+	}
+}
+
+UObject* StaticFindObject(const UClass* Class, UObject* InOuter, const TCHAR* Name, bool bExactClass)
+{
+	if (!Name || !*Name)
+	{
+		return nullptr;
+	}
+	ProcessNewlyLoadedUObjects();
+	const FString Path = StripClassQuotes(FString(Name));
+	if (Path.Equals(TEXT("None"), ESearchCase::IgnoreCase))
+	{
+		return nullptr;
+	}
+	// Walk the path: the first part is an object of InOuter (a package when
+	// InOuter is none), each '.' or ':' goes one object deeper.
+	UObject* Current = InOuter;
+	int32 Start = 0;
+	const int32 Len = Path.Len();
+	UObject* Found = nullptr;
+	while (Start <= Len)
+	{
+		int32 End = Start;
+		while (End < Len && Path[End] != TEXT('.') && Path[End] != TEXT(':'))
+		{
+			++End;
+		}
+		const FString Part = Path.Mid(Start, End - Start);
+		if (Part.IsEmpty())
+		{
+			return nullptr;
+		}
+		Found = FObjectTable::Get().FindName(Current, FName(Part, FNAME_Find));
+		if (!Found)
+		{
+			return nullptr;
+		}
+		Current = Found;
+		Start = End + 1;
+		if (End >= Len)
+		{
+			break;
+		}
+	}
+	if (Found && Class && (bExactClass ? Found->GetClass() != Class : !Found->IsA(Class)))
+	{
+		return nullptr;
+	}
+	return Found;
+}
+
+UObject* StaticFindFirstObject(const UClass* Class, const TCHAR* Name)
+{
+	if (!Name || !*Name)
+	{
+		return nullptr;
+	}
+	const FString Text(Name);
+	if (Text.Contains(TEXT(".")) || Text.Contains(TEXT("/")))
+	{
+		return StaticFindObject(Class, nullptr, Name);
+	}
+	ProcessNewlyLoadedUObjects();
+	const FName Short(Text, FNAME_Find);
+	return Short.IsNone() ? nullptr : FObjectTable::Get().FindFirstName(Short, Class);
+}
+
+// ---- collecting ----
+namespace
+{
+	const std::vector<const UObject*>* GDeadObjects = nullptr;
+
+	bool IsDeadObject(const UObject* Object)
+	{
+		return Object && std::binary_search(GDeadObjects->begin(), GDeadObjects->end(), Object);
+	}
+
+	int32 OuterDepth(const UObject* Object)
+	{
+		int32 Depth = 0;
+		for (const UObject* O = Object->GetOuter(); O; O = O->GetOuter())
+		{
+			++Depth;
+		}
+		return Depth;
+	}
+
+	void ClearReferencesIn(void* Container, const UStruct* Struct)
+	{
+		for (TFieldIterator<FProperty> It(Struct); It; ++It)
+		{
+			FProperty* P = *It;
+			if (!P->ContainsObjectReference())
+			{
+				continue;
+			}
+			for (int32 I = 0; I < P->ArrayDim; ++I)
+			{
+				P->ClearDeadReferences(P->ContainerPtrToValuePtr<void>(Container, I), &IsDeadObject);
+			}
+		}
+	}
+}
+
+void CollectGarbage(EObjectFlags KeepFlags, bool bPerformFullPurge)
+{
+	(void)bPerformFullPurge;
+	FObjectTable& Table = FObjectTable::Get();
+	std::lock_guard<std::recursive_mutex> Lock(Table.GetMutex());
+
+	// What goes: objects marked as garbage and everything inside them.
+	std::vector<UObject*> Dead;
+	std::vector<const UObject*> Sorted;
+	const int32 Num = Table.Num();
+	for (int32 Index = 0; Index < Num; ++Index)
+	{
+		FObjectTable::FItem* Item = Table.GetItem(Index);
+		UObject* Object = Item ? Item->Object.load() : nullptr;
+		if (!Object || Object->HasAnyFlags(KeepFlags))
+		{
+			continue;
+		}
+		bool bDead = false;
+		for (const UObject* O = Object; O && !bDead; O = O->GetOuter())
+		{
+			bDead = O->IsGarbage();
+		}
+		if (bDead)
+		{
+			Dead.push_back(Object);
+		}
+	}
+	if (Dead.empty())
+	{
+		return;
+	}
+	for (UObject* Object : Dead)
+	{
+		Object->MarkAsGarbage();
+		Sorted.push_back(Object);
+	}
+	std::sort(Sorted.begin(), Sorted.end());
+
+	for (UObject* Object : Dead)
+	{
+		Object->ConditionalBeginDestroy();
+	}
+	for (UObject* Object : Dead)
+	{
+		Object->ConditionalFinishDestroy();
+	}
+
+	// Reflected references to what goes become none.
+	GDeadObjects = &Sorted;
+	for (int32 Index = 0; Index < Num; ++Index)
+	{
+		FObjectTable::FItem* Item = Table.GetItem(Index);
+		UObject* Object = Item ? Item->Object.load() : nullptr;
+		if (Object && Object->GetClass() && !std::binary_search(Sorted.begin(), Sorted.end(), Object))
+		{
+			ClearReferencesIn(Object, Object->GetClass());
+		}
+	}
+	GDeadObjects = nullptr;
+
+	// Inner objects first: a destructor may still look at its outer.
+	std::stable_sort(Dead.begin(), Dead.end(), [](const UObject* A, const UObject* B) { return OuterDepth(A) > OuterDepth(B); });
+	for (UObject* Object : Dead)
+	{
+		KestoObjects::FreeObject(Object);
+	}
+}
+
+int32 GetNumLiveObjects()
+{
+	return FObjectTable::Get().NumLive();
+}
+
+void GetObjectsWithOuter(const UObject* Outer, TArray<UObject*>& Results, bool bIncludeNestedObjects)
+{
+	FObjectTable& Table = FObjectTable::Get();
+	std::lock_guard<std::recursive_mutex> Lock(Table.GetMutex());
+	const int32 Num = Table.Num();
+	for (int32 Index = 0; Index < Num; ++Index)
+	{
+		FObjectTable::FItem* Item = Table.GetItem(Index);
+		UObject* Object = Item ? Item->Object.load() : nullptr;
+		if (Object && (bIncludeNestedObjects ? Object->IsIn(Outer) : Object->GetOuter() == Outer))
+		{
+			Results.Add(Object);
+		}
+	}
+}
+
+// ---- iteration ----
+FObjectIteratorBase::FObjectIteratorBase(const UClass* InClass, bool bInIncludeGarbage, EObjectFlags InExclusionFlags)
+	: Class(InClass), bIncludeGarbage(bInIncludeGarbage), ExclusionFlags(InExclusionFlags)
+{
+	Advance();
+}
+
+void FObjectIteratorBase::Advance()
+{
+	FObjectTable& Table = FObjectTable::Get();
+	Current = nullptr;
+	while (++Index < Table.Num())
+	{
+		FObjectTable::FItem* Item = Table.GetItem(Index);
+		UObject* Object = Item ? Item->Object.load(std::memory_order_acquire) : nullptr;
+		if (!Object || !Object->GetClass())
+		{
+			continue;
+		}
+		if ((!bIncludeGarbage && Object->IsGarbage()) || Object->HasAnyFlags(ExclusionFlags) || !Object->IsA(Class))
+		{
+			continue;
+		}
+		Current = Object;
+		return;
+	}
+}

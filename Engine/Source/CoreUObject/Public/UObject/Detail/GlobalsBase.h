@@ -1,0 +1,160 @@
+#pragma once
+
+// Creating, finding and collecting objects.
+
+#include "UObject/Detail/FrameBase.h"
+#include "UObject/Detail/SubclassOfBase.h"
+
+// Creates an object of Class (which must be T or derived from it) in Outer
+// (the transient package when none), named Name (ClassName_N when none).
+// An abstract class, a class not derived from T, or a name already taken in
+// Outer is refused: the answer is null and an error is logged.
+UObject* StaticConstructObject(const UClass* Class, UObject* Outer = nullptr, FName Name = FName(), EObjectFlags Flags = RF_NoFlags,
+	UObject* Template = nullptr);
+
+template <typename T>
+T* NewObject(UObject* Outer = nullptr, const UClass* Class = nullptr, FName Name = FName(), EObjectFlags Flags = RF_NoFlags,
+	UObject* Template = nullptr)
+{
+	const UClass* UseClass = Class ? Class : T::StaticClass();
+	if (Class != nullptr && !Class->IsChildOf(T::StaticClass()))
+	{
+		return nullptr;
+	}
+	return static_cast<T*>(StaticConstructObject(UseClass, Outer, Name, Flags, Template));
+}
+
+template <typename T>
+T* NewObject(UObject* Outer, FName Name, EObjectFlags Flags = RF_NoFlags)
+{
+	return static_cast<T*>(StaticConstructObject(T::StaticClass(), Outer, Name, Flags));
+}
+
+// A name not yet used in Outer: BaseName (the class name when none) with the
+// class's next number, "ClassName_0", "ClassName_1"...
+FName MakeUniqueObjectName(UObject* Outer, const UClass* Class, FName BaseName = FName());
+
+// Finds an object by outer and name, or (Outer null) by its path
+// "/Script/Pkg.Name" or "/Script/Pkg.Outer:Inner". Class restricts the kind.
+UObject* StaticFindObject(const UClass* Class, UObject* InOuter, const TCHAR* Name, bool bExactClass = false);
+UObject* StaticFindObjectFast(const UClass* Class, UObject* InOuter, FName InName, bool bExactClass = false);
+// The first object with this short name in any package.
+UObject* StaticFindFirstObject(const UClass* Class, const TCHAR* Name);
+
+template <typename T>
+T* FindObject(UObject* Outer, const TCHAR* Name, bool bExactClass = false)
+{
+	return static_cast<T*>(StaticFindObject(T::StaticClass(), Outer, Name, bExactClass));
+}
+
+template <typename T>
+T* FindObjectFast(UObject* Outer, FName Name, bool bExactClass = false)
+{
+	return static_cast<T*>(StaticFindObjectFast(T::StaticClass(), Outer, Name, bExactClass));
+}
+
+template <typename T>
+T* FindFirstObject(const TCHAR* Name)
+{
+	return static_cast<T*>(StaticFindFirstObject(T::StaticClass(), Name));
+}
+
+// Loading does not exist here: a path is found among the living objects.
+template <typename T>
+T* LoadObject(UObject* Outer, const TCHAR* Name)
+{
+	return FindObject<T>(Outer, Name);
+}
+
+template <typename T>
+const T* GetDefault()
+{
+	return static_cast<const T*>(T::StaticClass()->GetDefaultObject());
+}
+
+template <typename T>
+const T* GetDefault(const UClass* Class)
+{
+	return static_cast<const T*>(Class->GetDefaultObject());
+}
+
+template <typename T>
+T* GetMutableDefault()
+{
+	return static_cast<T*>(T::StaticClass()->GetDefaultObject());
+}
+
+template <typename T>
+T* GetMutableDefault(UClass* Class)
+{
+	return static_cast<T*>(Class->GetDefaultObject());
+}
+
+// Frees every object marked as garbage (and every object inside one). There
+// is no reachability analysis: an object lives until something marks it.
+// Before the memory goes, reflected references to the freed objects held by
+// the remaining objects (object properties, also inside structures, arrays,
+// sets and maps) are set to none, as the engine's collector does; raw C++
+// pointers that are not reflected properties are not touched.
+void CollectGarbage(EObjectFlags KeepFlags = RF_NoFlags, bool bPerformFullPurge = true);
+// Objects in the table right now (the transient package and reflection objects included).
+int32 GetNumLiveObjects();
+
+// Every object whose outer chain contains Outer (or only direct inners).
+void GetObjectsWithOuter(const UObject* Outer, TArray<UObject*>& Results, bool bIncludeNestedObjects = true);
+
+// Live objects in the table, in table order. Class default objects and
+// objects marked as garbage are skipped.
+class FObjectIteratorBase
+{
+public:
+	explicit FObjectIteratorBase(const UClass* InClass, bool bIncludeGarbage = false, EObjectFlags ExclusionFlags = RF_ClassDefaultObject);
+	explicit operator bool() const { return Current != nullptr; }
+	bool operator!() const { return Current == nullptr; }
+	UObject* operator*() const { return Current; }
+	UObject* operator->() const { return Current; }
+
+protected:
+	void Advance();
+
+	const UClass* Class;
+	bool bIncludeGarbage;
+	EObjectFlags ExclusionFlags;
+	int32 Index = -1;
+	UObject* Current = nullptr;
+};
+
+class FObjectIterator : public FObjectIteratorBase
+{
+public:
+	explicit FObjectIterator(const UClass* InClass = nullptr, bool bIncludeGarbage = false)
+		: FObjectIteratorBase(InClass ? InClass : UObject::StaticClass(), bIncludeGarbage)
+	{
+	}
+	FObjectIterator& operator++()
+	{
+		Advance();
+		return *this;
+	}
+};
+
+template <typename T>
+class TObjectIterator : public FObjectIteratorBase
+{
+public:
+	explicit TObjectIterator(EObjectFlags AdditionalExclusionFlags = RF_ClassDefaultObject, bool bIncludeGarbage = false)
+		: FObjectIteratorBase(T::StaticClass(), bIncludeGarbage, AdditionalExclusionFlags)
+	{
+	}
+	TObjectIterator& operator++()
+	{
+		Advance();
+		return *this;
+	}
+	T* operator*() const { return static_cast<T*>(Current); }
+	T* operator->() const { return static_cast<T*>(Current); }
+};
+
+// Builds every type that modules have registered but nobody has asked for yet
+// (lookups by path do this themselves).
+void ProcessNewlyLoadedUObjects();
