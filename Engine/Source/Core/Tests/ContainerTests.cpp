@@ -508,3 +508,18 @@ TEST(SharedPointers, SharedFromThisAndOptional)
 	Set.Reset();
 	EXPECT_DEATH((void)Set.GetValue(), "unset TOptional");
 }
+
+TEST(SparseMap, CustomKeyFuncsMakeKeysCaseSensitive)
+{
+	struct FCaseSensitiveKeyFuncs : BaseKeyFuncs<TPair<FString, int32>, FString, false>
+	{
+		static const FString& GetSetKey(const TPair<FString, int32>& Pair) { return Pair.Key; }
+		static bool Matches(const FString& A, const FString& B) { return A.Equals(B, ESearchCase::CaseSensitive); }
+		static uint32 GetKeyHash(const FString& Key) { return std::hash<std::u16string>()(Key.GetStdString()); }
+	};
+	TMap<FString, int32, FDefaultSetAllocator, FCaseSensitiveKeyFuncs> Map;
+	Map.Add(TEXT("a"), 1);
+	Map.Add(TEXT("A"), 2);
+	EXPECT_EQ(Map.Num(), 2);
+	EXPECT_EQ(Map.FindRef(TEXT("A")), 2);
+}

@@ -16,11 +16,10 @@
 #include "Templates/UnrealTemplate.h"
 
 template <typename KeyType, typename ValueType, bool bInAllowDuplicateKeys>
-struct TDefaultMapKeyFuncs
+struct TDefaultMapKeyFuncs : BaseKeyFuncs<TPair<KeyType, ValueType>, KeyType, bInAllowDuplicateKeys>
 {
 	using KeyInitType = const KeyType&;
 	using ElementInitType = const TPair<KeyType, ValueType>&;
-	static constexpr bool bAllowDuplicateKeys = bInAllowDuplicateKeys;
 
 	static KeyInitType GetSetKey(ElementInitType Element) { return Element.Key; }
 	template <typename ComparableKey>

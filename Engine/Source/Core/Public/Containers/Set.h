@@ -34,13 +34,22 @@ private:
 	int32 Index = INDEX_NONE;
 };
 
-template <typename ElementType, bool bInAllowDuplicateKeys = false>
-struct DefaultKeyFuncs
+// Base for custom key functions (a case-sensitive FString key, say):
+// derive, then give GetSetKey, Matches and GetKeyHash.
+template <typename ElementType, typename InKeyType, bool bInAllowDuplicateKeys = false>
+struct BaseKeyFuncs
 {
-	using KeyType = ElementType;
-	using KeyInitType = const ElementType&;
+	using KeyType = InKeyType;
+	using KeyInitType = const InKeyType&;
 	using ElementInitType = const ElementType&;
 	static constexpr bool bAllowDuplicateKeys = bInAllowDuplicateKeys;
+};
+
+template <typename ElementType, bool bInAllowDuplicateKeys = false>
+struct DefaultKeyFuncs : BaseKeyFuncs<ElementType, ElementType, bInAllowDuplicateKeys>
+{
+	using KeyInitType = const ElementType&;
+	using ElementInitType = const ElementType&;
 
 	static KeyInitType GetSetKey(ElementInitType Element) { return Element; }
 	template <typename ComparableKey>
