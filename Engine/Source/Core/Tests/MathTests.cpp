@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Containers/UnrealString.h"
 #include "Math/UnrealMath.h"
 
 namespace
@@ -486,4 +487,33 @@ TEST(FColorTest, HSVRoundTrip)
 	// A negative hue does not read outside the table.
 	const FLinearColor Negative = FLinearColor(-60.f, 1.f, 1.f).HSVToLinearRGB();
 	EXPECT_TRUE(Negative.R >= 0.f && Negative.R <= 1.f);
+}
+
+TEST(MathTextTest, TextFormsAndHexColours)
+{
+	EXPECT_EQ(FVector(1, -2.5, 1000.1235).ToString(), FString(TEXT("X=1.000 Y=-2.500 Z=1000.124")));
+	EXPECT_EQ(FVector2D(0.5, 2).ToString(), FString(TEXT("X=0.500 Y=2.000")));
+	EXPECT_EQ(FRotator(1, 2, 3).ToString(), FString(TEXT("P=1.000000 Y=2.000000 R=3.000000")));
+	// The identity's roll comes out of atan2(-0, 1): a negative zero.
+	EXPECT_EQ(FTransform(FVector(1, 2, 3)).ToString(), FString(TEXT("1.000000,2.000000,3.000000|0.000000,0.000000,-0.000000|1.000000,1.000000,1.000000")));
+	EXPECT_EQ(FColor(1, 2, 255, 16).ToString(), FString(TEXT("(R=1,G=2,B=255,A=16)")));
+	EXPECT_EQ(FColor(1, 2, 255, 16).ToHex(), FString(TEXT("0102FF10")));
+	EXPECT_EQ(FRandomStream(-1).ToString(), FString(TEXT("FRandomStream(InitialSeed=-1, Seed=4294967295)")));
+
+	struct FCase
+	{
+		const TCHAR* Hex;
+		FColor Expected;
+	};
+	const FCase Cases[] = {
+		{TEXT("0102FF10"), FColor(1, 2, 255, 16)},
+		{TEXT("#a0b1c2"), FColor(0xA0, 0xB1, 0xC2, 255)},
+		{TEXT("f0a"), FColor(0xFF, 0x00, 0xAA, 255)},
+		{TEXT("12345"), FColor(0, 0, 0, 0)},
+		{TEXT(""), FColor(0, 0, 0, 0)},
+	};
+	for (const FCase& C : Cases)
+	{
+		EXPECT_EQ(FColor::FromHex(FString(C.Hex)), C.Expected) << FString(C.Hex).ToUTF8();
+	}
 }
