@@ -840,10 +840,51 @@ bool FSoftClassProperty::SameType(const FProperty* Other) const
 	return FSoftObjectProperty::SameType(Other) && static_cast<const FSoftClassProperty*>(Other)->MetaClass == MetaClass;
 }
 
+// ---- containers ----
+void FContainerPropertyBase::InitializeValueInternal(void* Dest, int32 Count) const
+{
+	for (int32 I = 0; I < Count; ++I)
+	{
+		ContainerOps->Construct(static_cast<uint8*>(Dest) + I * ElementSize);
+	}
+}
+
+void FContainerPropertyBase::DestroyValueInternal(void* Dest, int32 Count) const
+{
+	for (int32 I = 0; I < Count; ++I)
+	{
+		ContainerOps->Destruct(static_cast<uint8*>(Dest) + I * ElementSize);
+	}
+}
+
+void FContainerPropertyBase::CopyValuesInternal(void* Dest, const void* Src, int32 Count) const
+{
+	for (int32 I = 0; I < Count; ++I)
+	{
+		ContainerOps->Copy(static_cast<uint8*>(Dest) + I * ElementSize, static_cast<const uint8*>(Src) + I * ElementSize);
+	}
+}
+
+int32 FScriptSparseOps::FindInternalIndex(const void* Container, int32 LogicalIndex) const
+{
+	if (LogicalIndex < 0)
+	{
+		return INDEX_NONE;
+	}
+	for (int32 I = 0, Seen = 0; I < GetMaxIndex(Container); ++I)
+	{
+		if (IsValidIndex(Container, I) && Seen++ == LogicalIndex)
+		{
+			return I;
+		}
+	}
+	return INDEX_NONE;
+}
+
 // ---- arrays ----
 FArrayProperty::FArrayProperty(FFieldVariant InOwner, FName InName, EPropertyFlags InFlags, int32 InOffset, FProperty* InInner,
 	FScriptArrayOps* InOps)
-	: FProperty(InOwner, InName, InFlags, InOffset, InOps->GetSize(), InOps->GetAlignment()), Inner(InInner), Ops(InOps)
+	: FContainerPropertyBase(InOwner, InName, InFlags, InOffset, InOps), Inner(InInner), Ops(InOps)
 {
 	Inner->SetOwner(this);
 }
@@ -851,7 +892,6 @@ FArrayProperty::FArrayProperty(FFieldVariant InOwner, FName InName, EPropertyFla
 FArrayProperty::~FArrayProperty()
 {
 	delete Inner;
-	delete Ops;
 }
 
 bool FArrayProperty::Identical(const void* A, const void* B, uint32 PortFlags) const
@@ -891,30 +931,6 @@ void FArrayProperty::ClearDeadReferences(void* Value, bool (*IsDead)(const UObje
 	for (int32 I = 0; I < Num; ++I)
 	{
 		Inner->ClearDeadReferences(Data + I * Inner->ElementSize, IsDead);
-	}
-}
-
-void FArrayProperty::InitializeValueInternal(void* Dest, int32 Count) const
-{
-	for (int32 I = 0; I < Count; ++I)
-	{
-		Ops->Construct(static_cast<uint8*>(Dest) + I * ElementSize);
-	}
-}
-
-void FArrayProperty::DestroyValueInternal(void* Dest, int32 Count) const
-{
-	for (int32 I = 0; I < Count; ++I)
-	{
-		Ops->Destruct(static_cast<uint8*>(Dest) + I * ElementSize);
-	}
-}
-
-void FArrayProperty::CopyValuesInternal(void* Dest, const void* Src, int32 Count) const
-{
-	for (int32 I = 0; I < Count; ++I)
-	{
-		Ops->Copy(static_cast<uint8*>(Dest) + I * ElementSize, static_cast<const uint8*>(Src) + I * ElementSize);
 	}
 }
 
@@ -958,7 +974,7 @@ void FScriptArrayHelper::SwapValues(int32 A, int32 B)
 // ---- sets ----
 FSetProperty::FSetProperty(FFieldVariant InOwner, FName InName, EPropertyFlags InFlags, int32 InOffset, FProperty* InElementProp,
 	FScriptSetOps* InOps)
-	: FProperty(InOwner, InName, InFlags, InOffset, InOps->GetSize(), InOps->GetAlignment()), ElementProp(InElementProp), Ops(InOps)
+	: FContainerPropertyBase(InOwner, InName, InFlags, InOffset, InOps), ElementProp(InElementProp), Ops(InOps)
 {
 	ElementProp->SetOwner(this);
 }
@@ -966,7 +982,6 @@ FSetProperty::FSetProperty(FFieldVariant InOwner, FName InName, EPropertyFlags I
 FSetProperty::~FSetProperty()
 {
 	delete ElementProp;
-	delete Ops;
 }
 
 bool FSetProperty::Identical(const void* A, const void* B, uint32) const
@@ -1001,50 +1016,10 @@ bool FSetProperty::SameType(const FProperty* Other) const
 	return FProperty::SameType(Other) && ElementProp->SameType(static_cast<const FSetProperty*>(Other)->ElementProp);
 }
 
-void FSetProperty::InitializeValueInternal(void* Dest, int32 Count) const
-{
-	for (int32 I = 0; I < Count; ++I)
-	{
-		Ops->Construct(static_cast<uint8*>(Dest) + I * ElementSize);
-	}
-}
-
-void FSetProperty::DestroyValueInternal(void* Dest, int32 Count) const
-{
-	for (int32 I = 0; I < Count; ++I)
-	{
-		Ops->Destruct(static_cast<uint8*>(Dest) + I * ElementSize);
-	}
-}
-
-void FSetProperty::CopyValuesInternal(void* Dest, const void* Src, int32 Count) const
-{
-	for (int32 I = 0; I < Count; ++I)
-	{
-		Ops->Copy(static_cast<uint8*>(Dest) + I * ElementSize, static_cast<const uint8*>(Src) + I * ElementSize);
-	}
-}
-
 uint8* FScriptSetHelper::GetElementPtr(int32 Index) const
 {
 	checkf(IsValidIndex(Index), TEXT("Set index %d is no element (max index %d)"), Index, GetMaxIndex());
 	return Property->GetOps().GetElementPtr(Set, Index);
-}
-
-int32 FScriptSetHelper::FindInternalIndex(int32 LogicalIndex) const
-{
-	if (LogicalIndex < 0)
-	{
-		return INDEX_NONE;
-	}
-	for (int32 I = 0, Seen = 0; I < GetMaxIndex(); ++I)
-	{
-		if (IsValidIndex(I) && Seen++ == LogicalIndex)
-		{
-			return I;
-		}
-	}
-	return INDEX_NONE;
 }
 
 bool FScriptSetHelper::RemoveElement(const void* Element)
@@ -1070,8 +1045,7 @@ void FScriptSetHelper::RemoveAt(int32 Index, int32 Count)
 // ---- maps ----
 FMapProperty::FMapProperty(FFieldVariant InOwner, FName InName, EPropertyFlags InFlags, int32 InOffset, FProperty* InKeyProp,
 	FProperty* InValueProp, FScriptMapOps* InOps)
-	: FProperty(InOwner, InName, InFlags, InOffset, InOps->GetSize(), InOps->GetAlignment()), KeyProp(InKeyProp), ValueProp(InValueProp),
-	  Ops(InOps)
+	: FContainerPropertyBase(InOwner, InName, InFlags, InOffset, InOps), KeyProp(InKeyProp), ValueProp(InValueProp), Ops(InOps)
 {
 	KeyProp->SetOwner(this);
 	ValueProp->SetOwner(this);
@@ -1081,7 +1055,6 @@ FMapProperty::~FMapProperty()
 {
 	delete KeyProp;
 	delete ValueProp;
-	delete Ops;
 }
 
 bool FMapProperty::Identical(const void* A, const void* B, uint32 PortFlags) const
@@ -1143,30 +1116,6 @@ void FMapProperty::ClearDeadReferences(void* Value, bool (*IsDead)(const UObject
 	}
 }
 
-void FMapProperty::InitializeValueInternal(void* Dest, int32 Count) const
-{
-	for (int32 I = 0; I < Count; ++I)
-	{
-		Ops->Construct(static_cast<uint8*>(Dest) + I * ElementSize);
-	}
-}
-
-void FMapProperty::DestroyValueInternal(void* Dest, int32 Count) const
-{
-	for (int32 I = 0; I < Count; ++I)
-	{
-		Ops->Destruct(static_cast<uint8*>(Dest) + I * ElementSize);
-	}
-}
-
-void FMapProperty::CopyValuesInternal(void* Dest, const void* Src, int32 Count) const
-{
-	for (int32 I = 0; I < Count; ++I)
-	{
-		Ops->Copy(static_cast<uint8*>(Dest) + I * ElementSize, static_cast<const uint8*>(Src) + I * ElementSize);
-	}
-}
-
 uint8* FScriptMapHelper::GetKeyPtr(int32 Index) const
 {
 	checkf(IsValidIndex(Index), TEXT("Map index %d is no entry (max index %d)"), Index, GetMaxIndex());
@@ -1177,22 +1126,6 @@ uint8* FScriptMapHelper::GetValuePtr(int32 Index) const
 {
 	checkf(IsValidIndex(Index), TEXT("Map index %d is no entry (max index %d)"), Index, GetMaxIndex());
 	return Property->GetOps().GetValuePtr(Map, Index);
-}
-
-int32 FScriptMapHelper::FindInternalIndex(int32 LogicalIndex) const
-{
-	if (LogicalIndex < 0)
-	{
-		return INDEX_NONE;
-	}
-	for (int32 I = 0, Seen = 0; I < GetMaxIndex(); ++I)
-	{
-		if (IsValidIndex(I) && Seen++ == LogicalIndex)
-		{
-			return I;
-		}
-	}
-	return INDEX_NONE;
 }
 
 uint8* FScriptMapHelper::FindValueFromKey(const void* KeyPtr) const

@@ -119,11 +119,29 @@ public:
 };
 
 // ---- containers: operation tables ----
-class FScriptArrayOps
+// What every container value offers: made, destroyed, copied as a whole.
+class FScriptContainerOps
 {
 public:
-	FScriptArrayOps(int32 InSize, int32 InAlignment) : Size(InSize), Alignment(InAlignment) {}
-	virtual ~FScriptArrayOps() = default;
+	FScriptContainerOps(int32 InSize, int32 InAlignment) : Size(InSize), Alignment(InAlignment) {}
+	virtual ~FScriptContainerOps() = default;
+
+	virtual void Construct(void* Container) const = 0;
+	virtual void Destruct(void* Container) const = 0;
+	virtual void Copy(void* Dest, const void* Src) const = 0;
+
+	int32 GetSize() const { return Size; }
+	int32 GetAlignment() const { return Alignment; }
+
+private:
+	int32 Size;
+	int32 Alignment;
+};
+
+class FScriptArrayOps : public FScriptContainerOps
+{
+public:
+	using FScriptContainerOps::FScriptContainerOps;
 
 	virtual int32 Num(const void* Array) const = 0;
 	virtual uint8* GetData(void* Array) const = 0;
@@ -133,56 +151,41 @@ public:
 	virtual void Remove(void* Array, int32 Index, int32 Count) const = 0;
 	virtual void Empty(void* Array, int32 Slack) const = 0;
 	virtual void Swap(void* Array, int32 A, int32 B) const = 0;
-	// The container value itself.
-	virtual void Construct(void* Array) const = 0;
-	virtual void Destruct(void* Array) const = 0;
-	virtual void Copy(void* Dest, const void* Src) const = 0;
-
-	int32 GetSize() const { return Size; }
-	int32 GetAlignment() const { return Alignment; }
-
-private:
-	int32 Size;
-	int32 Alignment;
 };
 
-class FScriptSetOps
+// Sets and maps sit on sparse storage: slots with holes, reached by index.
+class FScriptSparseOps : public FScriptContainerOps
 {
 public:
-	FScriptSetOps(int32 InSize, int32 InAlignment) : Size(InSize), Alignment(InAlignment) {}
-	virtual ~FScriptSetOps() = default;
+	using FScriptContainerOps::FScriptContainerOps;
 
-	virtual int32 Num(const void* Set) const = 0;
+	virtual int32 Num(const void* Container) const = 0;
 	// Storage slots (holes included).
-	virtual int32 GetMaxIndex(const void* Set) const = 0;
-	virtual bool IsValidIndex(const void* Set, int32 Index) const = 0;
+	virtual int32 GetMaxIndex(const void* Container) const = 0;
+	virtual bool IsValidIndex(const void* Container, int32 Index) const = 0;
+	virtual void RemoveAt(void* Container, int32 Index) const = 0;
+	virtual void Empty(void* Container, int32 Slack) const = 0;
+
+	// The slot of the LogicalIndex-th entry in storage order, or INDEX_NONE.
+	int32 FindInternalIndex(const void* Container, int32 LogicalIndex) const;
+};
+
+class FScriptSetOps : public FScriptSparseOps
+{
+public:
+	using FScriptSparseOps::FScriptSparseOps;
+
 	virtual uint8* GetElementPtr(void* Set, int32 Index) const = 0;
 	virtual int32 FindElementIndex(const void* Set, const void* Element) const = 0;
 	// Copies the element in unless an equal one is there; returns its slot.
 	virtual int32 AddElement(void* Set, const void* Element) const = 0;
-	virtual void RemoveAt(void* Set, int32 Index) const = 0;
-	virtual void Empty(void* Set, int32 Slack) const = 0;
-	virtual void Construct(void* Set) const = 0;
-	virtual void Destruct(void* Set) const = 0;
-	virtual void Copy(void* Dest, const void* Src) const = 0;
-
-	int32 GetSize() const { return Size; }
-	int32 GetAlignment() const { return Alignment; }
-
-private:
-	int32 Size;
-	int32 Alignment;
 };
 
-class FScriptMapOps
+class FScriptMapOps : public FScriptSparseOps
 {
 public:
-	FScriptMapOps(int32 InSize, int32 InAlignment) : Size(InSize), Alignment(InAlignment) {}
-	virtual ~FScriptMapOps() = default;
+	using FScriptSparseOps::FScriptSparseOps;
 
-	virtual int32 Num(const void* Map) const = 0;
-	virtual int32 GetMaxIndex(const void* Map) const = 0;
-	virtual bool IsValidIndex(const void* Map, int32 Index) const = 0;
 	virtual uint8* GetKeyPtr(void* Map, int32 Index) const = 0;
 	virtual uint8* GetValuePtr(void* Map, int32 Index) const = 0;
 	virtual int32 FindMapIndexWithKey(const void* Map, const void* Key) const = 0;
@@ -190,22 +193,29 @@ public:
 	virtual int32 AddPair(void* Map, const void* Key, const void* Value) const = 0;
 	// The key's slot, added with a default value when missing.
 	virtual int32 FindOrAdd(void* Map, const void* Key) const = 0;
-	virtual void RemoveAt(void* Map, int32 Index) const = 0;
-	virtual void Empty(void* Map, int32 Slack) const = 0;
-	virtual void Construct(void* Map) const = 0;
-	virtual void Destruct(void* Map) const = 0;
-	virtual void Copy(void* Dest, const void* Src) const = 0;
+};
 
-	int32 GetSize() const { return Size; }
-	int32 GetAlignment() const { return Alignment; }
+// Value operations shared by the container properties (over their table).
+class FContainerPropertyBase : public FProperty
+{
+public:
+	FContainerPropertyBase(FFieldVariant InOwner, FName InName, EPropertyFlags InFlags, int32 InOffset, FScriptContainerOps* InOps)
+		: FProperty(InOwner, InName, InFlags, InOffset, InOps->GetSize(), InOps->GetAlignment()), ContainerOps(InOps)
+	{
+	}
+	~FContainerPropertyBase() override { delete ContainerOps; }
+
+protected:
+	void InitializeValueInternal(void* Dest, int32 Count) const override;
+	void DestroyValueInternal(void* Dest, int32 Count) const override;
+	void CopyValuesInternal(void* Dest, const void* Src, int32 Count) const override;
 
 private:
-	int32 Size;
-	int32 Alignment;
+	FScriptContainerOps* ContainerOps;
 };
 
 // ---- containers: properties ----
-class FArrayProperty : public FProperty
+class FArrayProperty : public FContainerPropertyBase
 {
 	KESTO_DECLARE_FIELD(FArrayProperty, FProperty)
 
@@ -223,16 +233,11 @@ public:
 	bool ContainsObjectReference() const override { return Inner->ContainsObjectReference(); }
 	void ClearDeadReferences(void* Value, bool (*IsDead)(const UObject*)) const override;
 
-protected:
-	void InitializeValueInternal(void* Dest, int32 Count) const override;
-	void DestroyValueInternal(void* Dest, int32 Count) const override;
-	void CopyValuesInternal(void* Dest, const void* Src, int32 Count) const override;
-
 private:
 	FScriptArrayOps* Ops = nullptr;
 };
 
-class FSetProperty : public FProperty
+class FSetProperty : public FContainerPropertyBase
 {
 	KESTO_DECLARE_FIELD(FSetProperty, FProperty)
 
@@ -248,16 +253,11 @@ public:
 	bool SameType(const FProperty* Other) const override;
 	bool ContainsObjectReference() const override { return ElementProp->ContainsObjectReference(); }
 
-protected:
-	void InitializeValueInternal(void* Dest, int32 Count) const override;
-	void DestroyValueInternal(void* Dest, int32 Count) const override;
-	void CopyValuesInternal(void* Dest, const void* Src, int32 Count) const override;
-
 private:
 	FScriptSetOps* Ops = nullptr;
 };
 
-class FMapProperty : public FProperty
+class FMapProperty : public FContainerPropertyBase
 {
 	KESTO_DECLARE_FIELD(FMapProperty, FProperty)
 
@@ -275,11 +275,6 @@ public:
 	bool SameType(const FProperty* Other) const override;
 	bool ContainsObjectReference() const override { return KeyProp->ContainsObjectReference() || ValueProp->ContainsObjectReference(); }
 	void ClearDeadReferences(void* Value, bool (*IsDead)(const UObject*)) const override;
-
-protected:
-	void InitializeValueInternal(void* Dest, int32 Count) const override;
-	void DestroyValueInternal(void* Dest, int32 Count) const override;
-	void CopyValuesInternal(void* Dest, const void* Src, int32 Count) const override;
 
 private:
 	FScriptMapOps* Ops = nullptr;
@@ -335,7 +330,7 @@ public:
 	uint8* GetElementPtr(int32 Index) const;
 	const FProperty* GetElementProperty() const { return Property->ElementProp; }
 	// The storage slot of the LogicalIndex-th element, or INDEX_NONE.
-	int32 FindInternalIndex(int32 LogicalIndex) const;
+	int32 FindInternalIndex(int32 LogicalIndex) const { return Property->GetOps().FindInternalIndex(Set, LogicalIndex); }
 	int32 FindElementIndex(const void* Element) const { return Property->GetOps().FindElementIndex(Set, Element); }
 	// Adds a copy of Element unless an equal one is there; returns its slot.
 	int32 AddElement(const void* Element) { return Property->GetOps().AddElement(Set, Element); }
@@ -363,7 +358,7 @@ public:
 	uint8* GetValuePtr(int32 Index) const;
 	const FProperty* GetKeyProperty() const { return Property->KeyProp; }
 	const FProperty* GetValueProperty() const { return Property->ValueProp; }
-	int32 FindInternalIndex(int32 LogicalIndex) const;
+	int32 FindInternalIndex(int32 LogicalIndex) const { return Property->GetOps().FindInternalIndex(Map, LogicalIndex); }
 	// The slot that holds Key, or INDEX_NONE.
 	int32 FindMapIndexWithKey(const void* KeyPtr) const { return Property->GetOps().FindMapIndexWithKey(Map, KeyPtr); }
 	uint8* FindValueFromKey(const void* KeyPtr) const;

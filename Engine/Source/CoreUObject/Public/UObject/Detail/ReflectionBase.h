@@ -160,15 +160,24 @@ namespace KestoReflection
 	}
 
 	// ---- container operations over the C++ container types ----
+	template <typename TBase, typename TContainer>
+	class TContainerOps : public TBase
+	{
+	public:
+		TContainerOps() : TBase(sizeof(TContainer), alignof(TContainer)) {}
+		void Construct(void* P) const override { new (P) TContainer(); }
+		void Destruct(void* P) const override { static_cast<TContainer*>(P)->~TContainer(); }
+		void Copy(void* D, const void* S) const override { *static_cast<TContainer*>(D) = *static_cast<const TContainer*>(S); }
+	};
+
 	template <typename ArrayT>
-	class TScriptArrayOps final : public FScriptArrayOps
+	class TScriptArrayOps final : public TContainerOps<FScriptArrayOps, ArrayT>
 	{
 		using E = typename ArrayT::ElementType;
 		static ArrayT& A(void* P) { return *static_cast<ArrayT*>(P); }
 		static const ArrayT& A(const void* P) { return *static_cast<const ArrayT*>(P); }
 
 	public:
-		TScriptArrayOps() : FScriptArrayOps(sizeof(ArrayT), alignof(ArrayT)) {}
 		int32 Num(const void* P) const override { return A(P).Num(); }
 		uint8* GetData(void* P) const override { return reinterpret_cast<uint8*>(A(P).GetData()); }
 		void Resize(void* P, int32 NewNum) const override
@@ -185,20 +194,16 @@ namespace KestoReflection
 		void Remove(void* P, int32 Index, int32 Count) const override { A(P).RemoveAt(Index, Count); }
 		void Empty(void* P, int32 Slack) const override { A(P).Empty(Slack); }
 		void Swap(void* P, int32 X, int32 Y) const override { std::swap(A(P)[X], A(P)[Y]); }
-		void Construct(void* P) const override { new (P) ArrayT(); }
-		void Destruct(void* P) const override { static_cast<ArrayT*>(P)->~ArrayT(); }
-		void Copy(void* D, const void* S) const override { A(D) = A(S); }
 	};
 
 	template <typename SetT>
-	class TScriptSetOps final : public FScriptSetOps
+	class TScriptSetOps final : public TContainerOps<FScriptSetOps, SetT>
 	{
 		using E = typename SetT::ElementType;
 		static SetT& S(void* P) { return *static_cast<SetT*>(P); }
 		static const SetT& S(const void* P) { return *static_cast<const SetT*>(P); }
 
 	public:
-		TScriptSetOps() : FScriptSetOps(sizeof(SetT), alignof(SetT)) {}
 		int32 Num(const void* P) const override { return S(P).Num(); }
 		int32 GetMaxIndex(const void* P) const override { return S(P).GetMaxIndex(); }
 		bool IsValidIndex(const void* P, int32 Index) const override { return S(P).IsValidId(FSetElementId::FromInteger(Index)); }
@@ -217,13 +222,10 @@ namespace KestoReflection
 		}
 		void RemoveAt(void* P, int32 Index) const override { S(P).Remove(FSetElementId::FromInteger(Index)); }
 		void Empty(void* P, int32 Slack) const override { S(P).Empty(Slack); }
-		void Construct(void* P) const override { new (P) SetT(); }
-		void Destruct(void* P) const override { static_cast<SetT*>(P)->~SetT(); }
-		void Copy(void* D, const void* Src) const override { S(D) = S(Src); }
 	};
 
 	template <typename MapT>
-	class TScriptMapOps final : public FScriptMapOps
+	class TScriptMapOps final : public TContainerOps<FScriptMapOps, MapT>
 	{
 		using K = typename MapT::KeyType;
 		using V = typename MapT::ValueType;
@@ -231,7 +233,6 @@ namespace KestoReflection
 		static const MapT& M(const void* P) { return *static_cast<const MapT*>(P); }
 
 	public:
-		TScriptMapOps() : FScriptMapOps(sizeof(MapT), alignof(MapT)) {}
 		int32 Num(const void* P) const override { return M(P).Num(); }
 		int32 GetMaxIndex(const void* P) const override { return M(P).GetMaxIndex(); }
 		bool IsValidIndex(const void* P, int32 Index) const override { return M(P).IsValidId(FSetElementId::FromInteger(Index)); }
@@ -259,9 +260,6 @@ namespace KestoReflection
 		}
 		void RemoveAt(void* P, int32 Index) const override { M(P).Remove(FSetElementId::FromInteger(Index)); }
 		void Empty(void* P, int32 Slack) const override { M(P).Empty(Slack); }
-		void Construct(void* P) const override { new (P) MapT(); }
-		void Destruct(void* P) const override { static_cast<MapT*>(P)->~MapT(); }
-		void Copy(void* D, const void* S) const override { M(D) = M(S); }
 	};
 
 	// ---- the property for a C++ type ----
