@@ -97,6 +97,34 @@ namespace
 	{
 		return FString::FromUTF8(Text);
 	}
+
+	// The URL as the log shows it: without user name, password, query or fragment,
+	// which may carry credentials or tokens.
+	FString LoggableURL(const FString& URL)
+	{
+		FString Result = URL;
+		for (const TCHAR* Mark : {TEXT("?"), TEXT("#")})
+		{
+			const int32 Cut = Result.Find(Mark);
+			if (Cut != INDEX_NONE)
+			{
+				Result.LeftInline(Cut);
+			}
+		}
+		const int32 SchemeEnd = Result.Find(TEXT("://"));
+		const int32 HostStart = SchemeEnd == INDEX_NONE ? 0 : SchemeEnd + 3;
+		int32 PathStart = Result.Find(TEXT("/"), ESearchCase::CaseSensitive, ESearchDir::FromStart, HostStart);
+		if (PathStart == INDEX_NONE)
+		{
+			PathStart = Result.Len();
+		}
+		const int32 At = Result.Mid(HostStart, PathStart - HostStart).Find(TEXT("@"), ESearchCase::CaseSensitive, ESearchDir::FromEnd);
+		if (At != INDEX_NONE)
+		{
+			Result = Result.Left(HostStart) + Result.Mid(HostStart + At + 1);
+		}
+		return Result;
+	}
 }
 
 const TCHAR* EHttpRequestStatus::ToString(Type Status)
@@ -214,14 +242,17 @@ public:
 			const FString Reason = bContentTooLarge ? FString(TEXT("body too large for memory"))
 				: bTimedOut ? FString(TEXT("timed out"))
 				: FromUtf8(curl_easy_strerror(Result));
-			UE_LOG(LogHttp, Log, TEXT("%s %s failed: %s"), *FromUtf8(Verb), *RequestURL, *Reason);
+			UE_LOG(LogHttp, Log, TEXT("%s %s failed: %s"), *FromUtf8(Verb), *LoggableURL(RequestURL), *Reason);
 		}
 		AsyncTask(ENamedThreads::GameThread, [Request = Owner, Self = SharedSelf(), Final, bConnected, bConnectionError]()
 		{
 			Request->Finish(Self.get(), Final, bConnected, bConnectionError);
 		});
-		// The request is now kept alive by the posted task alone.
+		// The request is now kept alive by the posted task alone, and what the worker
+		// needed goes now: a stream's owner may wait for it to be let go.
 		Owner.Reset();
+		Stream.Unbind();
+		Body.Empty();
 	}
 
 	std::atomic<bool> bProgressPosted{false};
@@ -372,7 +403,7 @@ bool FCurlHttpRequest::ProcessRequest()
 {
 	if (Status == EHttpRequestStatus::Processing)
 	{
-		UE_LOG(LogHttp, Warning, TEXT("ProcessRequest: %s is already running"), *URL);
+		UE_LOG(LogHttp, Warning, TEXT("ProcessRequest: %s is already running"), *LoggableURL(URL));
 		return false;
 	}
 
@@ -388,7 +419,7 @@ bool FCurlHttpRequest::ProcessRequest()
 	FString Reason;
 	if (!CanStart(Reason))
 	{
-		UE_LOG(LogHttp, Warning, TEXT("ProcessRequest: cannot start %s (%s)"), *URL, *Reason);
+		UE_LOG(LogHttp, Warning, TEXT("ProcessRequest: cannot start %s (%s)"), *LoggableURL(URL), *Reason);
 		// Reported later, like every other outcome: content binds its delegates after this call.
 		Transfer->Owner.Reset();
 		AsyncTask(ENamedThreads::GameThread, [Self, From = Transfer.get()]()
