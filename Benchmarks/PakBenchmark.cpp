@@ -121,5 +121,3 @@ namespace
 	BENCHMARK(BM_FirstReadOfEveryEntryVsCat)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 	BENCHMARK(BM_RereadOfEveryEntryVsCat)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 }
-
-BENCHMARK_MAIN();
