@@ -20,3 +20,7 @@
 #include "Containers/StringConv.h"
 #include "UObject/NameTypes.h"
 #include "Internationalization/Text.h"
+#include "Math/UnrealMath.h"
+#include "Misc/DateTime.h"
+#include "Misc/Timespan.h"
+#include "Logging/LogMacros.h"
