@@ -398,7 +398,8 @@ namespace
 			}
 			++P;
 
-			std::string Spec = "%" + Flags;
+			std::string Spec(1, '%');
+			Spec += Flags;
 			if (bLeftAlign && Flags.find('-') == std::string::npos)
 			{
 				Spec += "-";
@@ -409,7 +410,8 @@ namespace
 			}
 			if (Precision >= 0)
 			{
-				Spec += "." + std::to_string(Precision);
+				Spec += '.';
+				Spec += std::to_string(Precision);
 			}
 
 			const bool bConsumesArgument = std::u16string_view(u"diuoxXfFeEgGaAcsSpn").find(Conv) != std::u16string_view::npos;

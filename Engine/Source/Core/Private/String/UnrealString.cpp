@@ -183,15 +183,25 @@ int32 FString::CompareIgnoreCase(std::u16string_view A, const TCHAR* B)
 
 uint32 FString::HashIgnoreCase(std::u16string_view A)
 {
-	// FNV-1a over the case-folded code units.
-	uint32 Hash = 2166136261u;
-	for (const TCHAR C : A)
+	// Four case-folded code units per multiply-and-shift step.
+	constexpr uint64 Multiplier = 0x9E3779B97F4A7C15ull;
+	uint64 Hash = 0xCBF29CE484222325ull ^ static_cast<uint64>(A.size());
+	SIZE_T I = 0;
+	for (; I + 4 <= A.size(); I += 4)
 	{
-		const TCHAR L = FoldLower(C);
-		Hash = (Hash ^ static_cast<uint32>(L & 0xFF)) * 16777619u;
-		Hash = (Hash ^ static_cast<uint32>(L >> 8)) * 16777619u;
+		const uint64 Word = static_cast<uint64>(FoldLower(A[I])) | (static_cast<uint64>(FoldLower(A[I + 1])) << 16) |
+			(static_cast<uint64>(FoldLower(A[I + 2])) << 32) | (static_cast<uint64>(FoldLower(A[I + 3])) << 48);
+		Hash = (Hash ^ Word) * Multiplier;
+		Hash ^= Hash >> 29;
 	}
-	return Hash;
+	uint64 Tail = 0;
+	for (SIZE_T Shift = 0; I < A.size(); ++I, Shift += 16)
+	{
+		Tail |= static_cast<uint64>(FoldLower(A[I])) << Shift;
+	}
+	Hash = (Hash ^ Tail) * Multiplier;
+	Hash ^= Hash >> 32;
+	return static_cast<uint32>(Hash);
 }
 
 uint32 GetTypeHash(const FString& S)
@@ -205,7 +215,12 @@ bool FString::Equals(const FString& Other, ESearchCase SearchCase) const
 	{
 		return false;
 	}
-	return SearchCase == ESearchCase::CaseSensitive ? Data == Other.Data : CompareIgnoreCase(Data, Other.Data) == 0;
+	// Same spelling is the common case for ignore-case equality too.
+	if (Data == Other.Data)
+	{
+		return true;
+	}
+	return SearchCase == ESearchCase::IgnoreCase && RangeEquals(Data.data(), Other.Data.data(), Data.size(), ESearchCase::IgnoreCase);
 }
 
 int32 FString::Compare(const FString& Other, ESearchCase SearchCase) const

@@ -7,20 +7,25 @@
 #include <string>
 #include <unordered_map>
 
-#include "Misc/Char.h"
 
 namespace
 {
-	// Case-folded key for the lookup map.
-	std::u16string FoldKey(std::u16string_view Name)
+	// Hash and equality that ignore ASCII case, usable with string views
+	// (lookups of existing names allocate nothing).
+	struct FCaseInsensitiveHash
 	{
-		std::u16string Key(Name);
-		for (TCHAR& C : Key)
+		using is_transparent = void;
+		SIZE_T operator()(std::u16string_view Name) const { return FString::HashIgnoreCase(Name); }
+	};
+
+	struct FCaseInsensitiveEqual
+	{
+		using is_transparent = void;
+		bool operator()(std::u16string_view A, std::u16string_view B) const
 		{
-			C = FChar::ToLower(C);
+			return A.size() == B.size() && FString::CompareIgnoreCase(A, B) == 0;
 		}
-		return Key;
-	}
+	};
 
 	class FNameTable
 	{
@@ -29,17 +34,16 @@ namespace
 		{
 			// Index 0 is "None"; the empty text maps to it as well.
 			Entries.emplace_back(u"None");
-			Lookup.emplace(FoldKey(u"None"), 0);
+			Lookup.emplace(u"None", 0);
 			Lookup.emplace(std::u16string(), 0);
 		}
 
 		// Returns false when FindOnly and the name is missing.
 		bool FindOrAdd(std::u16string_view Name, bool bFindOnly, uint32& OutIndex)
 		{
-			const std::u16string Key = FoldKey(Name);
 			{
 				std::shared_lock Lock(Mutex);
-				const auto It = Lookup.find(Key);
+				const auto It = Lookup.find(Name);
 				if (It != Lookup.end())
 				{
 					OutIndex = It->second;
@@ -51,7 +55,7 @@ namespace
 				return false;
 			}
 			std::unique_lock Lock(Mutex);
-			const auto [It, bInserted] = Lookup.emplace(Key, static_cast<uint32>(Entries.size()));
+			const auto [It, bInserted] = Lookup.emplace(std::u16string(Name), static_cast<uint32>(Entries.size()));
 			if (bInserted)
 			{
 				Entries.emplace_back(Name);
@@ -75,7 +79,7 @@ namespace
 	private:
 		mutable std::shared_mutex Mutex;
 		std::deque<std::u16string> Entries;
-		std::unordered_map<std::u16string, uint32> Lookup;
+		std::unordered_map<std::u16string, uint32, FCaseInsensitiveHash, FCaseInsensitiveEqual> Lookup;
 	};
 
 	// Created on first use and never destroyed: names stay usable in static

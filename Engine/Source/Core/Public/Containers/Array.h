@@ -1072,7 +1072,7 @@ private:
 	{
 		if constexpr (std::is_trivially_copyable_v<ElementType>)
 		{
-			if (Count > 0)
+			if (Count > 0 && Dest && Source)
 			{
 				std::memcpy(static_cast<void*>(Dest), static_cast<const void*>(Source), sizeof(ElementType) * static_cast<SIZE_T>(Count));
 			}

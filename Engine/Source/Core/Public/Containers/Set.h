@@ -535,12 +535,15 @@ private:
 		{
 			return INDEX_NONE;
 		}
-		for (int32 Index = Hash[KeyHash & (HashSize - 1)].AsInteger(); Index != INDEX_NONE; Index = Elements[Index].HashNextId)
+		// Chain links always point at elements: no per-step checks.
+		for (int32 Index = Hash.GetData()[KeyHash & (HashSize - 1)].AsInteger(); Index != INDEX_NONE;)
 		{
-			if (KeyFuncs::Matches(KeyFuncs::GetSetKey(Elements[Index].Value), Key))
+			const FSetElement& Element = Elements.GetAllocatedUnchecked(Index);
+			if (KeyFuncs::Matches(KeyFuncs::GetSetKey(Element.Value), Key))
 			{
 				return Index;
 			}
+			Index = Element.HashNextId;
 		}
 		return INDEX_NONE;
 	}

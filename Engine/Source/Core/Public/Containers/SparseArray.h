@@ -89,6 +89,10 @@ public:
 		return Slots[Index].Get();
 	}
 
+	// For owners that know the index holds an element (TSet's hash chains).
+	ElementType& GetAllocatedUnchecked(int32 Index) { return Slots[Index].Get(); }
+	const ElementType& GetAllocatedUnchecked(int32 Index) const { return Slots[Index].Get(); }
+
 	// ---- adding ----
 	// Takes a slot (the most recently freed hole, else a new one at the end)
 	// without constructing an element in it.
