@@ -70,6 +70,8 @@ public:
 	// Unknown paths get 404 with a short body.
 	void SetAnswer(const std::string& Path, FAnswer Answer);
 	static std::shared_ptr<const std::string> MakeBody(std::string Bytes);
+	// Reproducible pseudo-random bytes, for bodies that no compression or pattern helps.
+	static std::string RandomBytes(size_t Size, uint32_t Seed);
 
 	// Releases Count pieces of gated bodies (see FAnswer::Pieces).
 	void OpenGate(int Count = 1);

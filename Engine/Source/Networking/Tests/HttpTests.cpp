@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -13,17 +12,6 @@
 namespace
 {
 	constexpr double WaitSeconds = 20.0;
-
-	std::string RandomBytes(size_t Size, uint32_t Seed)
-	{
-		std::mt19937 Engine(Seed);
-		std::string Bytes(Size, '\0');
-		for (char& Byte : Bytes)
-		{
-			Byte = static_cast<char>(Engine() & 0xFF);
-		}
-		return Bytes;
-	}
 
 	std::string ToStd(const TArray<uint8>& Bytes)
 	{
@@ -97,7 +85,7 @@ TEST_F(HttpTest, RequestAndAnswerRoundTrip)
 	const std::vector<FCase> Cases = {
 		{"GET", "", 200, true},
 		{"POST", "{\"name\":\"Zo\xC3\xAB\"}", 201, true},
-		{"PUT", RandomBytes(100000, 3), 200, true},
+		{"PUT", FHttpTestServer::RandomBytes(100000, 3), 200, true},
 		{"DELETE", "", 204, false},
 		{"PATCH", "x", 200, true},
 		{"HEAD", "", 200, false},
@@ -176,7 +164,7 @@ TEST_F(HttpTest, RequestAndAnswerRoundTrip)
 
 TEST_F(HttpTest, ProgressIsMonotoneAndEndsAtTheFullSize)
 {
-	const std::string Served = RandomBytes(3 * 1024 * 1024 + 17, 11);
+	const std::string Served = FHttpTestServer::RandomBytes(3 * 1024 * 1024 + 17, 11);
 	FHttpTestServer::FAnswer Answer;
 	Answer.Body = FHttpTestServer::MakeBody(Served);
 	// Each piece waits for a progress report of the one before, so there are several.
@@ -212,7 +200,7 @@ TEST_F(HttpTest, ProgressIsMonotoneAndEndsAtTheFullSize)
 
 TEST_F(HttpTest, RedirectsAreFollowedAndChunkedBodiesJoined)
 {
-	const std::string Served = RandomBytes(200000, 5);
+	const std::string Served = FHttpTestServer::RandomBytes(200000, 5);
 	FHttpTestServer::FAnswer Chunked;
 	Chunked.Body = FHttpTestServer::MakeBody(Served);
 	Chunked.bChunked = true;
@@ -239,11 +227,11 @@ TEST_F(HttpTest, RedirectsAreFollowedAndChunkedBodiesJoined)
 TEST_F(HttpTest, FailuresAreReportedLaterAndWithoutAnAnswer)
 {
 	FHttpTestServer::FAnswer Cut;
-	Cut.Body = FHttpTestServer::MakeBody(RandomBytes(500000, 1));
+	Cut.Body = FHttpTestServer::MakeBody(FHttpTestServer::RandomBytes(500000, 1));
 	Cut.CutAfter = 100000;
 	Server.SetAnswer("/cut", Cut);
 	FHttpTestServer::FAnswer Stall;
-	Stall.Body = FHttpTestServer::MakeBody(RandomBytes(500000, 2));
+	Stall.Body = FHttpTestServer::MakeBody(FHttpTestServer::RandomBytes(500000, 2));
 	Stall.StallAfter = 1000;
 	Server.SetAnswer("/stall", Stall);
 	FHttpTestServer::FAnswer Chunked = Cut;
@@ -309,7 +297,7 @@ TEST_F(HttpTest, FailuresAreReportedLaterAndWithoutAnAnswer)
 TEST_F(HttpTest, CancelEndsARunningRequestOnce)
 {
 	FHttpTestServer::FAnswer Stall;
-	Stall.Body = FHttpTestServer::MakeBody(RandomBytes(100000, 9));
+	Stall.Body = FHttpTestServer::MakeBody(FHttpTestServer::RandomBytes(100000, 9));
 	Stall.StallAfter = 10;
 	Server.SetAnswer("/stall", Stall);
 
@@ -349,7 +337,7 @@ TEST_F(HttpTest, CancelEndsARunningRequestOnce)
 
 TEST_F(HttpTest, StreamDelegateReceivesTheBodyInsteadOfTheResponse)
 {
-	const std::string Served = RandomBytes(1000000, 4);
+	const std::string Served = FHttpTestServer::RandomBytes(1000000, 4);
 	FHttpTestServer::FAnswer Answer;
 	Answer.Body = FHttpTestServer::MakeBody(Served);
 	Server.SetAnswer("/file", Answer);

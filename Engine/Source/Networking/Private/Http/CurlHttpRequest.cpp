@@ -6,12 +6,9 @@
 #include "Async/Async.h"
 #include "Http/CurlHttpThread.h"
 #include "HttpModule.h"
-#if __has_include("Logging/LogMacros.h")
 #include "Logging/LogMacros.h"
+
 DEFINE_LOG_CATEGORY_STATIC(LogHttp, Log, All);
-#else
-#define UE_LOG(...) do { } while (0)
-#endif
 
 namespace
 {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <strings.h>
 
 #include <arpa/inet.h>
@@ -158,6 +159,17 @@ FHttpTestServer::~FHttpTestServer()
 std::shared_ptr<const std::string> FHttpTestServer::MakeBody(std::string Bytes)
 {
 	return std::make_shared<const std::string>(std::move(Bytes));
+}
+
+std::string FHttpTestServer::RandomBytes(size_t Size, uint32_t Seed)
+{
+	std::mt19937 Engine(Seed);
+	std::string Bytes(Size, '\0');
+	for (char& Byte : Bytes)
+	{
+		Byte = static_cast<char>(Engine() & 0xFF);
+	}
+	return Bytes;
 }
 
 bool FHttpTestServer::Start()
