@@ -523,3 +523,73 @@ TEST(SparseMap, CustomKeyFuncsMakeKeysCaseSensitive)
 	EXPECT_EQ(Map.Num(), 2);
 	EXPECT_EQ(Map.FindRef(TEXT("A")), 2);
 }
+
+TEST(SparseArray, InsertAtHolesAndCompactStable)
+{
+	TSparseArray<FString> Array;
+	Array.Add(TEXT("a"));
+	Array.Add(TEXT("b"));
+	Array.Add(TEXT("c"));
+	Array.RemoveAt(0);
+	Array.RemoveAt(1);
+	// Put an element into a chosen hole, and past the end (the gap becomes holes).
+	Array.Insert(1, TEXT("B"));
+	Array.Insert(5, TEXT("F"));
+	EXPECT_EQ(Array.GetMaxIndex(), 6);
+	EXPECT_EQ(Array.Num(), 3);
+	EXPECT_TRUE(Array.IsValidIndex(5));
+	EXPECT_FALSE(Array.IsValidIndex(3));
+	EXPECT_DEATH(Array.Insert(2, TEXT("x")), "already in use");
+	// Remaining holes 0, 3, 4 still serve adds.
+	std::vector<int32> Filled;
+	for (int32 I = 0; I < 3; ++I)
+	{
+		Filled.push_back(Array.Add(TEXT("n")));
+	}
+	std::sort(Filled.begin(), Filled.end());
+	EXPECT_EQ(Filled, (std::vector<int32>{0, 3, 4}));
+	EXPECT_EQ(Array.Add(TEXT("end")), 6);
+
+	Array.RemoveAt(0);
+	Array.RemoveAt(3);
+	EXPECT_TRUE(Array.CompactStable());
+	std::vector<std::string> Order;
+	for (const FString& S : Array)
+	{
+		Order.push_back(S.ToUTF8());
+	}
+	EXPECT_EQ(Order, (std::vector<std::string>{"B", "c", "n", "F", "end"}));
+	EXPECT_EQ(Array.GetMaxIndex(), 5);
+}
+
+TEST(Array, InsertRemoveSwapAndHeapRemove)
+{
+	TArray<int32> A = {1, 2, 3, 4, 5};
+	A.Insert({8, 9}, 2);
+	EXPECT_EQ(A, (TArray<int32>{1, 2, 8, 9, 3, 4, 5}));
+	A.Insert(A, 0); // inserting the array into itself copies first
+	EXPECT_EQ(A.Num(), 14);
+	EXPECT_EQ(A[7], 1);
+	A = {1, 2, 3, 4, 5, 6};
+	A.RemoveAtSwap(1, 2);
+	EXPECT_EQ(A, (TArray<int32>{1, 5, 6, 4}));
+	EXPECT_EQ(A.RemoveAllSwap([](int32 V) { return V > 4; }), 2);
+	EXPECT_EQ(A.Num(), 2);
+	EXPECT_DEATH(A.Insert(0, 3), "Array index out of bounds");
+
+	TArray<int32> Heap;
+	for (int32 V : {7, 3, 9, 1, 5, 8})
+	{
+		Heap.HeapPush(V);
+	}
+	Heap.HeapRemoveAt(2);
+	std::vector<int32> Popped;
+	while (!Heap.IsEmpty())
+	{
+		int32 V = 0;
+		Heap.HeapPop(V);
+		Popped.push_back(V);
+	}
+	EXPECT_TRUE(std::is_sorted(Popped.begin(), Popped.end()));
+	EXPECT_EQ(Popped.size(), 5u);
+}

@@ -453,3 +453,60 @@ TEST(StringNumbers, PrintfArgumentsKeepTheirTypes)
 	// The C variadic form reads what the conversions say.
 	EXPECT_EQ(U8(FString::PrintfImpl(TEXT("%d %lld %s %.1f"), 3, 4LL, TEXT("x"), 0.25)), "3 4 x 0.2");
 }
+
+TEST(StringSearch, WildcardTable)
+{
+	struct FCase
+	{
+		const TCHAR* Text;
+		const TCHAR* Pattern;
+		bool bIgnoreCase;
+		bool bExpected;
+	};
+	const FCase Cases[] = {
+		{TEXT("file.pak"), TEXT("*.pak"), true, true},
+		{TEXT("file.PAK"), TEXT("*.pak"), true, true},
+		{TEXT("file.PAK"), TEXT("*.pak"), false, false},
+		{TEXT("file.pak.tmp"), TEXT("*.pak"), true, false},
+		{TEXT("a"), TEXT("?"), true, true},
+		{TEXT(""), TEXT("?"), true, false},
+		{TEXT(""), TEXT("*"), true, true},
+		{TEXT("abcabd"), TEXT("*abd"), true, true},
+		{TEXT("abc"), TEXT("a*b*c*"), true, true},
+		{TEXT("abc"), TEXT("a*x"), true, false},
+		{TEXT("ab"), TEXT("ab"), true, true},
+		{TEXT("ab"), TEXT(""), true, false},
+	};
+	for (const FCase& C : Cases)
+	{
+		EXPECT_EQ(FString(C.Text).MatchesWildcard(C.Pattern, C.bIgnoreCase ? ESearchCase::IgnoreCase : ESearchCase::CaseSensitive), C.bExpected)
+			<< U8(FString(C.Text)) << " ~ " << U8(FString(C.Pattern));
+	}
+}
+
+TEST(StringEdit, InsertRemoveTrimPad)
+{
+	FString S(TEXT("ace"));
+	S.InsertAt(1, 'b');
+	S.InsertAt(3, FString(TEXT("d")));
+	EXPECT_EQ(U8(S), "abcde");
+	S.RemoveAt(1, 3);
+	EXPECT_EQ(U8(S), "ae");
+	EXPECT_DEATH(S.RemoveAt(1, 5), "String index out of bounds");
+	bool bRemoved = false;
+	EXPECT_EQ(U8(FString(TEXT("\"q\"")).TrimQuotes(&bRemoved)), "q");
+	EXPECT_TRUE(bRemoved);
+	EXPECT_EQ(U8(FString(TEXT("ab")).LeftPad(4)), "  ab");
+	EXPECT_EQ(U8(FString(TEXT("ab")).RightPad(3)), "ab ");
+	FString Path(TEXT("Dir/File.txt"));
+	EXPECT_TRUE(Path.RemoveFromStart(TEXT("dir/")));
+	EXPECT_TRUE(Path.RemoveFromEnd(TEXT(".TXT")));
+	EXPECT_EQ(U8(Path), "File");
+	Path.ReplaceCharInline('i', 'o');
+	EXPECT_EQ(U8(Path), "Fole");
+	int32 Index = 0;
+	EXPECT_TRUE(FString(TEXT("a/b/c")).FindLastChar('/', Index));
+	EXPECT_EQ(Index, 3);
+	EXPECT_FALSE(FString(TEXT("abc")).FindChar('/', Index));
+	EXPECT_EQ(Index, INDEX_NONE);
+}
