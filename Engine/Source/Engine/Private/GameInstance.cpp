@@ -1,0 +1,26 @@
+#include "Engine/GameInstance.h"
+
+#include "Engine/World.h"
+#include "UObject/Reflection.h"
+
+KESTO_IMPLEMENT_CLASS(UGameInstance, "/Script/Engine", CLASS_None)
+{
+}
+
+void UGameInstance::InitializeStandalone(FName WorldName)
+{
+	if (World == nullptr)
+	{
+		World = UWorld::CreateWorld(WorldName, this);
+	}
+	Init();
+}
+
+void UGameInstance::Shutdown()
+{
+	if (World != nullptr)
+	{
+		World->DestroyWorld();
+		World = nullptr;
+	}
+}
