@@ -1,0 +1,146 @@
+#include "LaunchEngineLoop.h"
+
+#include "Async/Async.h"
+#include "Engine/GameInstance.h"
+#include "Engine/World.h"
+#include "Misc/App.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/Paths.h"
+#include "Modules/ModuleManager.h"
+#include "UObject/UObjectGlobals.h"
+
+#include <climits>
+#include <string>
+#include <string_view>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+	bool HasEngineConfig(const std::string& Dir)
+	{
+		struct stat Info;
+		const std::string Path = Dir + "/Config/DefaultEngine.ini";
+		return ::stat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode);
+	}
+
+	// The first folder, from the executable's folder upwards, that holds the project's
+	// configuration; else the current folder.
+	FString FindProjectDir()
+	{
+		char Buffer[PATH_MAX];
+		const ssize_t Length = ::readlink("/proc/self/exe", Buffer, sizeof(Buffer) - 1);
+		if (Length > 0)
+		{
+			std::string Dir(Buffer, static_cast<size_t>(Length));
+			for (size_t Slash = Dir.rfind('/'); Slash != std::string::npos && Slash > 0; Slash = Dir.rfind('/'))
+			{
+				Dir.resize(Slash);
+				if (HasEngineConfig(Dir))
+				{
+					return FString::FromUTF8(Dir);
+				}
+			}
+		}
+		if (::getcwd(Buffer, sizeof(Buffer)) != nullptr)
+		{
+			return FString::FromUTF8(std::string_view(Buffer));
+		}
+		return FString::FromUTF8(".");
+	}
+}
+
+FEngineLoop::~FEngineLoop()
+{
+	if (bPreInitDone && !bExitDone)
+	{
+		Exit();
+	}
+}
+
+int32 FEngineLoop::PreInit(const FEngineLoopSettings& Settings)
+{
+	FGameThreadQueue::SetGameThreadToCurrent();
+	ResetEngineExitRequested();
+	if (!Settings.ProjectName.IsEmpty())
+	{
+		FApp::SetProjectName(*Settings.ProjectName);
+	}
+
+	FPaths::SetProjectDir(FPaths::ConvertRelativePathToFull(Settings.ProjectDir.IsEmpty() ? FindProjectDir() : Settings.ProjectDir));
+	ProjectDir = FPaths::ProjectDir();
+	FConfigCacheIni::InitializeConfigSystem(FPaths::ProjectConfigDir());
+
+	int32 FrameRate = 0;
+	FixedDeltaSeconds = 1.0 / 30.0;
+	if (GConfig->GetInt(TEXT("/Script/Engine.Engine"), TEXT("FixedFrameRate"), FrameRate, GEngineIni) && FrameRate > 0)
+	{
+		FixedDeltaSeconds = 1.0 / FrameRate;
+	}
+	FApp::SetUseFixedTimeStep(true);
+	FApp::SetFixedDeltaTime(FixedDeltaSeconds);
+	FApp::SetDeltaTime(FixedDeltaSeconds);
+
+	// Every module recorded its types and itself at static initialisation: build the
+	// reflection objects (so each package exists), then start the modules in the order
+	// in which they registered.
+	ProcessNewlyLoadedUObjects();
+	FModuleManager::Get().LoadAllRegisteredModules();
+	bPreInitDone = true;
+	bExitDone = false;
+	bCreateGameWorld = Settings.bCreateGameWorld;
+	return 0;
+}
+
+int32 FEngineLoop::Init()
+{
+	if (bCreateGameWorld)
+	{
+		GameInstance = NewObject<UGameInstance>();
+		GameInstance->InitializeStandalone();
+		World = GameInstance->GetWorld();
+		if (World != nullptr)
+		{
+			World->BeginPlay();
+		}
+	}
+	return 0;
+}
+
+void FEngineLoop::Tick()
+{
+	const double DeltaSeconds = FixedDeltaSeconds;
+	FApp::SetDeltaTime(DeltaSeconds);
+	FApp::SetCurrentTime(FApp::GetCurrentTime() + DeltaSeconds);
+
+	// Results of worker threads first, so the world sees them in the same tick.
+	FGameThreadQueue::Drain();
+	if (IsValid(World))
+	{
+		World->Tick(static_cast<float>(DeltaSeconds));
+	}
+	++TickCount;
+	++GFrameCounter;
+}
+
+void FEngineLoop::Exit()
+{
+	if (bExitDone)
+	{
+		return;
+	}
+	bExitDone = true;
+	if (GameInstance != nullptr)
+	{
+		GameInstance->Shutdown();
+		GameInstance->MarkAsGarbage();
+		GameInstance = nullptr;
+	}
+	World = nullptr;
+	// What workers still hand over runs before the modules go away.
+	FBackgroundTasks::Shutdown();
+	FGameThreadQueue::Drain();
+	FModuleManager::Get().UnloadModulesAtShutdown();
+	CollectGarbage();
+}

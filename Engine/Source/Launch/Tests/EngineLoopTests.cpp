@@ -1,0 +1,213 @@
+#include "Async/Async.h"
+#include "Engine/World.h"
+#include "GameFramework/Actor.h"
+#include "Launch.h"
+#include "LaunchEngineLoop.h"
+#include "Misc/App.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/Paths.h"
+#include "Modules/ModuleManager.h"
+#include "UObject/Reflection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+	std::vector<std::string>& Events()
+	{
+		static std::vector<std::string> Log;
+		return Log;
+	}
+
+	class FLoopTestModule : public FDefaultModuleImpl
+	{
+	public:
+		void StartupModule() override { Events().push_back("module start"); }
+		void ShutdownModule() override { Events().push_back("module stop"); }
+	};
+
+	// A project folder of its own with the given engine ini text.
+	class EngineLoopTest : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			Events().clear();
+			char Template[] = "/tmp/kesto-loop-XXXXXX";
+			ASSERT_NE(mkdtemp(Template), nullptr);
+			Dir = Template;
+			std::system(("mkdir -p '" + Dir + "/Config'").c_str());
+			WriteEngineIni("[/Script/Engine.Engine]\nFixedFrameRate=50\n");
+			std::ofstream(Dir + "/Config/DefaultGame.ini") << "[/Script/EngineSettings.GeneralProjectSettings]\nProjectVersion=9.8.7\n";
+		}
+		void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
+
+		void WriteEngineIni(const std::string& Text) { std::ofstream(Dir + "/Config/DefaultEngine.ini") << Text; }
+
+		FEngineLoopSettings Settings() const
+		{
+			FEngineLoopSettings Out;
+			Out.ProjectName = TEXT("LoopProject");
+			Out.ProjectDir = FString::FromUTF8(Dir);
+			return Out;
+		}
+
+		std::string Dir;
+	};
+}
+
+// Notes in each tick whether the task posted before it has run.
+class ATickProbe : public AActor
+{
+	KESTO_DECLARE_CLASS(ATickProbe, AActor)
+
+public:
+	ATickProbe() { PrimaryActorTick.bCanEverTick = true; }
+	void Tick(float DeltaSeconds) override { Events().push_back("tick " + std::to_string(DeltaSeconds)); }
+
+protected:
+	void EndPlay(EEndPlayReason::Type) override { Events().push_back("end play"); }
+};
+
+IMPLEMENT_MODULE(FLoopTestModule, LoopTestModule)
+
+KESTO_IMPLEMENT_CLASS(ATickProbe, "/Script/LaunchTests", CLASS_None)
+{
+}
+
+TEST_F(EngineLoopTest, RunsPreInitInitTicksAndExitInOrder)
+{
+	{
+		FEngineLoop Loop;
+		ASSERT_EQ(Loop.PreInit(Settings()), 0);
+		EXPECT_TRUE(IsInGameThread());
+		EXPECT_EQ(Events(), (std::vector<std::string>{"module start"}));
+		EXPECT_TRUE(FString(FApp::GetProjectName()).Equals(TEXT("LoopProject"), ESearchCase::CaseSensitive));
+		EXPECT_EQ(Loop.GetProjectDir(), FString::FromUTF8(Dir + "/"));
+		EXPECT_EQ(FPaths::ProjectDir(), Loop.GetProjectDir());
+		EXPECT_DOUBLE_EQ(Loop.GetFixedDeltaSeconds(), 0.02);
+		FString Version;
+		EXPECT_TRUE(GConfig->GetString(TEXT("/Script/EngineSettings.GeneralProjectSettings"), TEXT("ProjectVersion"), Version, GGameIni));
+		EXPECT_EQ(Version, FString(TEXT("9.8.7")));
+
+		ASSERT_EQ(Loop.Init(), 0);
+		UWorld* World = Loop.GetWorld();
+		ASSERT_NE(World, nullptr);
+		EXPECT_TRUE(World->HasBegunPlay());
+		EXPECT_EQ(World->GetGameInstance(), Loop.GetGameInstance());
+		World->SpawnActor<ATickProbe>();
+
+		// A worker's result posted before the tick is there when the world ticks.
+		AsyncTask(ENamedThreads::AnyBackgroundThreadNormalTask,
+			[] { AsyncTask(ENamedThreads::GameThread, [] { Events().push_back("task"); }); });
+		ASSERT_TRUE(FBackgroundTasks::WaitForIdle(30.0));
+		const uint64 FramesBefore = GFrameCounter;
+		Loop.Tick();
+		Loop.Tick();
+		EXPECT_EQ(Loop.GetTickCount(), 2u);
+		EXPECT_EQ(GFrameCounter, FramesBefore + 2);
+		EXPECT_NEAR(World->GetTimeSeconds(), 0.04, 1e-6);
+		EXPECT_DOUBLE_EQ(FApp::GetDeltaTime(), 0.02);
+		// Leaving the scope exits the loop.
+	}
+	const std::string Tick = "tick " + std::to_string(0.02f);
+	EXPECT_EQ(Events(), (std::vector<std::string>{"module start", "task", Tick, Tick, "end play", "module stop"}));
+}
+
+TEST_F(EngineLoopTest, FallsBackToThirtyHertzWithoutAUsableFrameRate)
+{
+	for (const char* Ini : {"[/Script/Engine.Engine]\n", "[/Script/Engine.Engine]\nFixedFrameRate=0\n", "[/Script/Engine.Engine]\nFixedFrameRate=-5\n",
+			 "[/Script/Engine.Engine]\nFixedFrameRate=60\n"})
+	{
+		WriteEngineIni(Ini);
+		FEngineLoopSettings LoopSettings = Settings();
+		LoopSettings.bCreateGameWorld = false;
+		FEngineLoop Loop;
+		ASSERT_EQ(Loop.PreInit(LoopSettings), 0);
+		ASSERT_EQ(Loop.Init(), 0);
+		EXPECT_EQ(Loop.GetWorld(), nullptr);
+		Loop.Tick();
+		const bool bSixty = std::string(Ini).find("60") != std::string::npos;
+		EXPECT_DOUBLE_EQ(Loop.GetFixedDeltaSeconds(), bSixty ? 1.0 / 60.0 : 1.0 / 30.0) << Ini;
+		Loop.Exit();
+	}
+}
+
+TEST_F(EngineLoopTest, GuardedMainReadsTheCommandLine)
+{
+	const std::string Project = Dir;
+	struct FCase
+	{
+		std::vector<std::string> Args;
+		int32 ExpectedResult;
+		int64 ExpectedTicks;
+	};
+	const FCase Cases[] = {
+		{{}, 0, 4},
+		{{"--ticks", "3"}, 0, 3},
+		{{"--ticks=5"}, 0, 5},
+		{{"--unrelated", "--ticks", "1"}, 0, 1},
+		{{"--ticks"}, 2, -1},
+		{{"--ticks", "abc"}, 2, -1},
+		{{"--ticks", "-1"}, 2, -1},
+		{{"--ticks", "2x"}, 2, -1},
+		{{"--project"}, 2, -1},
+	};
+	for (const FCase& Case : Cases)
+	{
+		std::vector<std::string> Storage = {"program", "--project", Project};
+		Storage.insert(Storage.end(), Case.Args.begin(), Case.Args.end());
+		std::vector<const char*> ArgV;
+		for (const std::string& Arg : Storage)
+		{
+			ArgV.push_back(Arg.c_str());
+		}
+		int64 Ticks = -1;
+		FMainSettings Main;
+		Main.Loop = Settings();
+		Main.Loop.ProjectDir.Empty();
+		Main.DefaultTicks = 4;
+		Main.OnExit = [&Ticks](FEngineLoop& Loop) { Ticks = static_cast<int64>(Loop.GetTickCount()); };
+		EXPECT_EQ(GuardedMain(static_cast<int32>(ArgV.size()), ArgV.data(), Main), Case.ExpectedResult) << Storage.back();
+		EXPECT_EQ(Ticks, Case.ExpectedTicks) << Storage.back();
+	}
+}
+
+TEST_F(EngineLoopTest, RequestEngineExitEndsAnOpenEndedRun)
+{
+	const char* ArgV[] = {"program", "--ticks", "0"};
+	FMainSettings Main;
+	Main.Loop = Settings();
+	uint64 Ticks = 0;
+	// A task that asks to stop on the fifth tick.
+	Main.OnInit = [](FEngineLoop& Loop) {
+		UWorld* World = Loop.GetWorld();
+		struct FStopper
+		{
+			static void Post(int32 Remaining)
+			{
+				AsyncTask(ENamedThreads::GameThread, [Remaining] {
+					if (Remaining <= 1)
+					{
+						RequestEngineExit(TEXT("test"));
+					}
+					else
+					{
+						Post(Remaining - 1);
+					}
+				});
+			}
+		};
+		FStopper::Post(5);
+		return World != nullptr ? 0 : 1;
+	};
+	Main.OnExit = [&Ticks](FEngineLoop& Loop) { Ticks = Loop.GetTickCount(); };
+	EXPECT_EQ(GuardedMain(3, ArgV, Main), 0);
+	EXPECT_EQ(Ticks, 5u);
+	EXPECT_TRUE(IsEngineExitRequested());
+}
