@@ -14,6 +14,7 @@
 #include "HAL/ProcessLookup.h"
 #include "HAL/ProcessReaper.h"
 #include "HAL/WindowsCommandLine.h"
+#include "Logging/LogMacros.h"
 #include "ProcessTestSupport.h"
 
 using namespace ProcessTest;
@@ -242,7 +243,10 @@ TEST(PlatformProcess, ExitCodesAndKill)
 TEST(PlatformProcess, StartFailureGivesAnEmptyHandle)
 {
 	uint32 Pid = 99;
+	FLogCapture Log;
 	FProcHandle Handle = FPlatformProcess::CreateProc(TEXT("/kesto/no/such/program"), TEXT("a"), false, false, false, &Pid, 0, nullptr, nullptr);
+	EXPECT_TRUE(Log.Contains(TEXT("No such file or directory"))) << "the system's error is logged";
+	EXPECT_TRUE(Log.Contains(TEXT("/kesto/no/such/program")));
 	EXPECT_FALSE(Handle.IsValid());
 	EXPECT_EQ(Pid, 0u);
 	EXPECT_EQ(Handle.GetProcessId(), 0u);

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -23,8 +22,11 @@
 #include "HAL/ProcessReaper.h"
 #include "HAL/ProcessState.h"
 #include "HAL/WindowsCommandLine.h"
+#include "Logging/LogMacros.h"
 
 extern char** environ;
+
+DEFINE_LOG_CATEGORY_STATIC(LogHAL, Log, All)
 
 namespace PidFd
 {
@@ -116,7 +118,7 @@ namespace
 
 	void LogStartFailure(const std::string& Program, int Error)
 	{
-		std::fprintf(stderr, "CreateProc failed (%d: %s) for %s\n", Error, std::strerror(Error), Program.c_str());
+		UE_LOG(LogHAL, Warning, TEXT("CreateProc failed (%d: %hs) %hs"), Error, std::strerror(Error), Program.c_str());
 	}
 
 	// Windows priority classes (idle, below normal, normal, above normal, high) as nice values.

@@ -117,6 +117,9 @@ struct FPlatformProcess
 
 	static uint32 GetCurrentProcessId();
 
+	// Set when the process starts and never cleared: every running instance is "first".
+	static bool IsFirstInstance() { return true; }
+
 	static void Sleep(float Seconds);
 	static void SleepNoStats(float Seconds) { Sleep(Seconds); }
 
