@@ -593,3 +593,29 @@ TEST(Array, InsertRemoveSwapAndHeapRemove)
 	EXPECT_TRUE(std::is_sorted(Popped.begin(), Popped.end()));
 	EXPECT_EQ(Popped.size(), 5u);
 }
+
+TEST(SparseMap, PointerKeysSortByPointees)
+{
+	int32 Values[] = {30, 10, 20};
+	TMap<int32*, int32> Map;
+	for (int32 I = 0; I < 3; ++I)
+	{
+		Map.Add(&Values[I], I);
+	}
+	Map.KeySort([](const int32& A, const int32& B) { return A < B; });
+	TArray<int32> Order;
+	Map.GenerateValueArray(Order);
+	EXPECT_EQ(Order, (TArray<int32>{1, 2, 0}));
+	Map.ValueSort([](int32 A, int32 B) { return A > B; });
+	Map.GenerateValueArray(Order);
+	EXPECT_EQ(Order, (TArray<int32>{2, 1, 0}));
+
+	TSet<int32*> Set;
+	for (int32& V : Values)
+	{
+		Set.Add(&V);
+	}
+	Set.Sort([](const int32& A, const int32& B) { return A > B; });
+	EXPECT_EQ(**Set.CreateConstIterator(), 30);
+	EXPECT_TRUE(Set.Contains(&Values[1]));
+}

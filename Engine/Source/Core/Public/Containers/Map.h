@@ -205,29 +205,29 @@ public:
 		return OutKeys.Num();
 	}
 
-	// ---- ordering (rebuilds the slots densely) ----
+	// ---- ordering (rebuilds the slots densely; pointer keys or values sort by the pointees) ----
 	template <typename PredicateType>
 	void KeySort(const PredicateType& Predicate)
 	{
-		Pairs.Sort([&Predicate](const ElementType& A, const ElementType& B) { return Predicate(A.Key, B.Key); });
+		Pairs.Sort(FKeyCompare<PredicateType>{Predicate});
 	}
 
 	template <typename PredicateType>
 	void ValueSort(const PredicateType& Predicate)
 	{
-		Pairs.Sort([&Predicate](const ElementType& A, const ElementType& B) { return Predicate(A.Value, B.Value); });
+		Pairs.Sort(FValueCompare<PredicateType>{Predicate});
 	}
 
 	template <typename PredicateType>
 	void KeyStableSort(const PredicateType& Predicate)
 	{
-		Pairs.StableSort([&Predicate](const ElementType& A, const ElementType& B) { return Predicate(A.Key, B.Key); });
+		Pairs.StableSort(FKeyCompare<PredicateType>{Predicate});
 	}
 
 	template <typename PredicateType>
 	void ValueStableSort(const PredicateType& Predicate)
 	{
-		Pairs.StableSort([&Predicate](const ElementType& A, const ElementType& B) { return Predicate(A.Value, B.Value); });
+		Pairs.StableSort(FValueCompare<PredicateType>{Predicate});
 	}
 
 	bool OrderIndependentCompareEqual(const TMapBase& Other) const
@@ -298,6 +298,26 @@ public:
 	auto end() const { return Pairs.end(); }
 
 protected:
+	template <typename PredicateType>
+	struct FKeyCompare
+	{
+		const PredicateType& Predicate;
+		bool operator()(const ElementType& A, const ElementType& B) const
+		{
+			return TDereferenceWrapper<KeyType, PredicateType>(Predicate)(A.Key, B.Key);
+		}
+	};
+
+	template <typename PredicateType>
+	struct FValueCompare
+	{
+		const PredicateType& Predicate;
+		bool operator()(const ElementType& A, const ElementType& B) const
+		{
+			return TDereferenceWrapper<ValueType, PredicateType>(Predicate)(A.Value, B.Value);
+		}
+	};
+
 	ElementSetType Pairs;
 };
 

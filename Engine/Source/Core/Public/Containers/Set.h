@@ -505,11 +505,15 @@ private:
 		bool operator==(const FSetElement& Other) const { return Value == Other.Value; }
 	};
 
+	// Sets of pointers sort by the pointees, as arrays do.
 	template <typename PredicateType>
 	struct FElementCompare
 	{
 		const PredicateType& Predicate;
-		bool operator()(const FSetElement& A, const FSetElement& B) const { return Predicate(A.Value, B.Value); }
+		bool operator()(const FSetElement& A, const FSetElement& B) const
+		{
+			return TDereferenceWrapper<ElementType, PredicateType>(Predicate)(A.Value, B.Value);
+		}
 	};
 
 	// The engine's bucket count: one bucket below four elements, then a power of two.

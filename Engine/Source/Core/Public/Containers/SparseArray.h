@@ -303,17 +303,18 @@ public:
 		return true;
 	}
 
-	// Sorting packs the elements into slots 0..Num-1 first.
+	// Sorting packs the elements into slots 0..Num-1 first. The predicate gets
+	// the elements themselves (pointers are not followed, unlike TArray::Sort).
 	template <typename PredicateType>
 	void Sort(const PredicateType& Predicate)
 	{
-		SortWith([&Predicate](TArray<ElementType>& Elements) { Elements.Sort(Predicate); });
+		SortWith([&Predicate](TArray<ElementType>& Elements) { AlgoImpl::IntroSort(Elements.GetData(), static_cast<SIZE_T>(Elements.Num()), Predicate); });
 	}
 
 	template <typename PredicateType>
 	void StableSort(const PredicateType& Predicate)
 	{
-		SortWith([&Predicate](TArray<ElementType>& Elements) { Elements.StableSort(Predicate); });
+		SortWith([&Predicate](TArray<ElementType>& Elements) { AlgoImpl::StableSort(Elements.GetData(), Elements.Num(), Predicate); });
 	}
 
 	void Sort() { Sort(TLess<>()); }
