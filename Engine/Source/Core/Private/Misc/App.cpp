@@ -1,5 +1,7 @@
 #include "Misc/App.h"
 
+#include "Logging/LogMacros.h"
+
 #include <atomic>
 #include <string>
 
@@ -26,6 +28,8 @@ namespace
 
 	std::atomic<bool> GExitRequested{false};
 }
+
+DEFINE_LOG_CATEGORY_STATIC(LogCore, Log, All)
 
 uint64 GFrameCounter = 0;
 
@@ -110,8 +114,9 @@ bool FApp::CanEverRender()
 	return false;
 }
 
-void RequestEngineExit(const TCHAR* /*ReasonString*/)
+void RequestEngineExit(const TCHAR* ReasonString)
 {
+	UE_LOG(LogCore, Log, TEXT("Engine exit requested (reason: %s)"), ReasonString != nullptr ? ReasonString : TEXT(""));
 	GExitRequested.store(true);
 }
 

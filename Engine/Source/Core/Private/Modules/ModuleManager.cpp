@@ -1,10 +1,13 @@
 #include "Modules/ModuleManager.h"
 
+#include "Logging/LogMacros.h"
 #include "Misc/App.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+DEFINE_LOG_CATEGORY_STATIC(LogModuleManager, Log, All)
 
 FModuleManager& FModuleManager::Get()
 {
@@ -58,6 +61,7 @@ IModuleInterface* FModuleManager::LoadModule(const FName InModuleName)
 	FModuleInfo* Info = FindInfo(InModuleName);
 	if (Info == nullptr)
 	{
+		UE_LOG(LogModuleManager, Warning, TEXT("Unable to load module '%s': no module of that name is registered"), *InModuleName.ToString());
 		return nullptr;
 	}
 	if (Info->Module != nullptr)
@@ -67,6 +71,7 @@ IModuleInterface* FModuleManager::LoadModule(const FName InModuleName)
 	IModuleInterface* Created = Info->Initializer ? Info->Initializer() : nullptr;
 	if (Created == nullptr)
 	{
+		UE_LOG(LogModuleManager, Warning, TEXT("Unable to load module '%s': its initialiser made no module object"), *InModuleName.ToString());
 		return nullptr;
 	}
 	Info->Module.reset(Created);
@@ -82,8 +87,7 @@ IModuleInterface& FModuleManager::LoadModuleChecked(const FName InModuleName)
 	IModuleInterface* Module = LoadModule(InModuleName);
 	if (Module == nullptr)
 	{
-		std::fprintf(stderr, "Fatal: module '%s' could not be loaded\n", InModuleName.ToString().ToUTF8().c_str());
-		std::abort();
+		UE_LOG(LogModuleManager, Fatal, TEXT("Module '%s' could not be loaded"), *InModuleName.ToString());
 	}
 	return *Module;
 }
@@ -100,8 +104,7 @@ IModuleInterface& FModuleManager::GetModuleCheckedImpl(const FName InModuleName)
 	IModuleInterface* Module = GetModule(InModuleName);
 	if (Module == nullptr)
 	{
-		std::fprintf(stderr, "Fatal: module '%s' is not loaded\n", InModuleName.ToString().ToUTF8().c_str());
-		std::abort();
+		UE_LOG(LogModuleManager, Fatal, TEXT("Module '%s' is not loaded"), *InModuleName.ToString());
 	}
 	return *Module;
 }
