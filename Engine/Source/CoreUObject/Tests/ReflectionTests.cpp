@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Misc/ConfigCacheIni.h"
 #include "TestTypes.h"
 
 TEST(StructWalk, NativeStructureFieldsMatchTheDeclaration)
@@ -227,4 +228,136 @@ TEST(Enums, NamesValuesAndDisplayNames)
 	EXPECT_EQ(Content->GetNameByIndex(1), FName("ContentMood::NewEnumerator1"));
 	EXPECT_EQ(Content->GetDisplayNameTextByValue(1).ToString(), FString(TEXT("Sad")));
 	EXPECT_EQ(Content->NumEnums(), 3);
+}
+
+TEST(Functions, AnyTypeFunctionReadsTheCallersVariable)
+{
+	UFunction* Function = UTestLibrary::StaticClass()->FindFunctionByName(FName("ReverseArray"));
+	ASSERT_NE(Function, nullptr);
+	UObject* Library = UTestLibrary::StaticClass()->GetDefaultObject();
+
+	TArray<FString> Words = {TEXT("a"), TEXT("b"), TEXT("c")};
+	TFrameVariable<TArray<FString>> WordsArg("Words", Words);
+	EXPECT_TRUE(CallFunctionWithFrame(Library, Function, {WordsArg}));
+	EXPECT_EQ(Words, (TArray<FString>{TEXT("c"), TEXT("b"), TEXT("a")}));
+
+	TArray<FTestInner> Records = {FTestInner{1, TEXT("x")}, FTestInner{2, TEXT("y")}};
+	TFrameVariable<TArray<FTestInner>> RecordsArg("Records", Records);
+	EXPECT_TRUE(CallFunctionWithFrame(Library, Function, {RecordsArg}));
+	EXPECT_EQ(Records[0].Count, 2);
+
+	// Not an array: the call is abandoned through the frame's flag.
+	int32 NotAnArray = 5;
+	TFrameVariable<int32> NumberArg("NotAnArray", NotAnArray);
+	EXPECT_FALSE(CallFunctionWithFrame(Library, Function, {NumberArg}));
+	EXPECT_EQ(NotAnArray, 5);
+
+	// Through ProcessEvent the declared parameter is the argument.
+	struct FParms
+	{
+		TArray<int32> TargetArray;
+	} Parms{{1, 2, 3}};
+	Library->ProcessEvent(Function, &Parms);
+	EXPECT_EQ(Parms.TargetArray, (TArray<int32>{3, 2, 1}));
+}
+
+TEST(BaseStructures, EngineValueTypesAreReflected)
+{
+	struct FCase
+	{
+		UScriptStruct* Struct;
+		const TCHAR* Name;
+		int32 Size;
+		const TCHAR* Fields;
+	};
+	const FCase Cases[] = {
+		{StaticStruct<FVector>(), TEXT("Vector"), sizeof(FVector), TEXT("X,Y,Z")},
+		{StaticStruct<FVector2D>(), TEXT("Vector2D"), sizeof(FVector2D), TEXT("X,Y")},
+		{StaticStruct<FRotator>(), TEXT("Rotator"), sizeof(FRotator), TEXT("Pitch,Yaw,Roll")},
+		{StaticStruct<FTransform>(), TEXT("Transform"), sizeof(FTransform), TEXT("Rotation,Translation,Scale3D")},
+		{StaticStruct<FLinearColor>(), TEXT("LinearColor"), sizeof(FLinearColor), TEXT("R,G,B,A")},
+		{StaticStruct<FColor>(), TEXT("Color"), sizeof(FColor), TEXT("B,G,R,A")},
+		{StaticStruct<FDateTime>(), TEXT("DateTime"), sizeof(FDateTime), TEXT("Ticks")},
+		{StaticStruct<FPlane>(), TEXT("Plane"), sizeof(FPlane), TEXT("W,X,Y,Z")},
+	};
+	for (const FCase& C : Cases)
+	{
+		SCOPED_TRACE(FString(C.Name).ToUTF8());
+		EXPECT_EQ(C.Struct->GetName(), FString(C.Name));
+		EXPECT_EQ(C.Struct->GetPackage()->GetName(), FString(TEXT("/Script/CoreUObject")));
+		EXPECT_EQ(C.Struct->GetStructureSize(), C.Size);
+		FString Fields;
+		for (TFieldIterator<FProperty> It(C.Struct); It; ++It)
+		{
+			Fields += (Fields.IsEmpty() ? TEXT("") : TEXT(",")) + It->GetName();
+		}
+		EXPECT_EQ(Fields, FString(C.Fields));
+	}
+	// The transform's protected parts are reached at their real offsets.
+	FTransform T(FQuat(0.0, 0.0, 1.0, 0.0), FVector(1.0, 2.0, 3.0), FVector(4.0, 5.0, 6.0));
+	const FProperty* Scale = StaticStruct<FTransform>()->FindPropertyByName(FName("Scale3D"));
+	EXPECT_EQ(Scale->ContainerPtrToValuePtr<FVector>(&T)->Y, 5.0);
+}
+
+TEST(TextForms, StructuresArraysAndOwnForms)
+{
+	UScriptStruct* Struct = FTestRecord::StaticStruct();
+	FTestRecord Record;
+	Record.Inner = FTestInner{12, TEXT("say \"hi\", then (go)")};
+	Record.Numbers = {4, 5, 6};
+
+	const FProperty* Inner = Struct->FindPropertyByName(FName("Inner"));
+	FString Text;
+	Inner->ExportTextItem_Direct(Text, Inner->ContainerPtrToValuePtr<void>(&Record), nullptr, nullptr, PPF_None);
+	EXPECT_EQ(Text, FString(TEXT("(Count=12,Label=\"say \\\"hi\\\", then (go)\")")));
+	FTestInner Back;
+	ASSERT_NE(Inner->ImportText_Direct(*Text, &Back, nullptr, PPF_None), nullptr);
+	EXPECT_EQ(Back, Record.Inner);
+	EXPECT_EQ(Inner->ImportText_Direct(TEXT("(Unknown=1)"), &Back, nullptr, PPF_None), nullptr);
+
+	const FProperty* Numbers = Struct->FindPropertyByName(FName("Numbers"));
+	Text.Empty();
+	Numbers->ExportTextItem_Direct(Text, Numbers->ContainerPtrToValuePtr<void>(&Record), nullptr, nullptr, PPF_None);
+	EXPECT_EQ(Text, FString(TEXT("(4,5,6)")));
+	TArray<int32> Parsed = {9};
+	ASSERT_NE(Numbers->ImportText_Direct(TEXT("( 7, 8 )"), &Parsed, nullptr, PPF_None), nullptr);
+	EXPECT_EQ(Parsed, (TArray<int32>{7, 8}));
+	// A broken text changes nothing.
+	EXPECT_EQ(Numbers->ImportText_Direct(TEXT("(1,x)"), &Parsed, nullptr, PPF_None), nullptr);
+	EXPECT_EQ(Parsed, (TArray<int32>{7, 8}));
+
+	// A date-time writes its own form and reads it (or ISO 8601) back.
+	FStructProperty* DateProp = new FStructProperty(nullptr, FName("When"), CPF_None, 0, StaticStruct<FDateTime>());
+	const FDateTime When(2024, 1, 31, 10, 20, 30);
+	Text.Empty();
+	DateProp->ExportTextItem_Direct(Text, &When, nullptr, nullptr, PPF_None);
+	EXPECT_EQ(Text, When.ToString());
+	FDateTime Read;
+	ASSERT_NE(DateProp->ImportText_Direct(*Text, &Read, nullptr, PPF_None), nullptr);
+	EXPECT_EQ(Read, When);
+	ASSERT_NE(DateProp->ImportText_Direct(TEXT("2024-01-31T10:20:30Z"), &Read, nullptr, PPF_None), nullptr);
+	EXPECT_EQ(Read, When);
+	delete DateProp;
+}
+
+TEST(Config, DefaultObjectReadsItsConfiguration)
+{
+	const FString File = FString(TEXT(KESTO_BINARY_DIR)) + TEXT("/CoreUObjectTestsGame.ini");
+	GConfig->LoadFromString(File, FString(TEXT("[/Script/KestoTests.TestSettings]\n"
+											  "StylePath=\"/Game/Styles/Main\"\n"
+											  "Retries=not a number\n"
+											  "+Servers=alpha\n"
+											  "+Servers=beta\n"
+											  "Offset=(X=1,Y=2.5,Z=-3)\n"
+											  "NotConfig=7\n")));
+	UTestSettings* Settings = NewObject<UTestSettings>();
+	Settings->LoadConfig(nullptr, *File);
+	EXPECT_EQ(Settings->StylePath, FString(TEXT("/Game/Styles/Main")));
+	EXPECT_EQ(Settings->Retries, 3);
+	EXPECT_EQ(Settings->Servers, (TArray<FString>{TEXT("alpha"), TEXT("beta")}));
+	EXPECT_EQ(Settings->Offset, FVector(1.0, 2.5, -3.0));
+	EXPECT_EQ(Settings->NotConfig, 1);
+	GConfig->UnloadFile(File);
+	Settings->MarkAsGarbage();
+	CollectGarbage();
 }

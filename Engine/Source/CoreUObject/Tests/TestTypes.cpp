@@ -73,6 +73,41 @@ KESTO_IMPLEMENT_CLASS(UTestAbstractThing, "/Script/KestoTests", CLASS_Abstract)
 KESTO_IMPLEMENT_CLASS(UTestLibrary, "/Script/KestoTests", CLASS_None)
 {
 	B.Function<&UTestLibrary::Combine>("Combine", FUNC_BlueprintCallable, {"In", "Text", "Out", {"InOut", UP::Ref}});
+	B.CustomThunk<&UTestLibrary::ReverseArray>("ReverseArray", &UTestLibrary::execReverseArray, FUNC_BlueprintCallable, {"TargetArray"});
+}
+
+void UTestLibrary::ReverseArray(const TArray<int32>&)
+{
+}
+
+DEFINE_FUNCTION(UTestLibrary::execReverseArray)
+{
+	Stack.StepCompiledIn<FArrayProperty>(nullptr);
+	const FArrayProperty* ArrayProperty = CastField<FArrayProperty>(Stack.MostRecentProperty);
+	void* ArrayAddress = Stack.MostRecentPropertyAddress;
+	if (!ArrayProperty)
+	{
+		Stack.bArrayContextFailed = true;
+		return;
+	}
+	P_FINISH;
+	FScriptArrayHelper Helper(ArrayProperty, ArrayAddress);
+	for (int32 I = 0, J = Helper.Num() - 1; I < J; ++I, --J)
+	{
+		Helper.SwapValues(I, J);
+	}
+	(void)Context;
+	(void)RESULT_PARAM;
+}
+
+KESTO_IMPLEMENT_CLASS(UTestSettings, "/Script/KestoTests", CLASS_None)
+{
+	B.Config("Game");
+	B.Property(&UTestSettings::StylePath, "StylePath", UP::Config | UP::EditAnywhere);
+	B.Property(&UTestSettings::Retries, "Retries", UP::Config);
+	B.Property(&UTestSettings::Servers, "Servers", UP::Config);
+	B.Property(&UTestSettings::Offset, "Offset", UP::Config);
+	B.Property(&UTestSettings::NotConfig, "NotConfig", UP::EditAnywhere);
 }
 
 float UTestLibrary::Combine(int32 In, const FString& Text, int32& Out, TArray<int32>& InOut)

@@ -5,6 +5,7 @@
 
 #include "Kismet/BlueprintFunctionLibrary.h"
 #include "UObject/Object.h"
+#include "UObject/Stack.h"
 
 enum class ETestMood : uint8
 {
@@ -85,4 +86,21 @@ class UTestLibrary : public UBlueprintFunctionLibrary
 public:
 	// In, out, reference and return parameters in one call.
 	static float Combine(int32 In, const FString& Text, int32& Out, TArray<int32>& InOut);
+
+	// Reverses an array of any element type (the declared type is only a placeholder).
+	static void ReverseArray(const TArray<int32>& TargetArray);
+	DECLARE_FUNCTION(execReverseArray);
+};
+
+// Configuration read into the default object.
+class UTestSettings : public UObject
+{
+	KESTO_DECLARE_CLASS(UTestSettings, UObject)
+
+public:
+	FString StylePath;
+	int32 Retries = 3;
+	TArray<FString> Servers;
+	FVector Offset;
+	int32 NotConfig = 1;
 };

@@ -229,6 +229,14 @@ UScriptStruct* UScriptStruct::CreateRuntimeStruct(UObject* Outer, FName Name, US
 	return Struct;
 }
 
+void UScriptStruct::SetTextForm(FExportTextFunc Export, FImportTextFunc Import)
+{
+	ExportTextHook = Export;
+	ImportTextHook = Import;
+	if (Export) { StructFlags |= STRUCT_ExportTextItemNative; }
+	if (Import) { StructFlags |= STRUCT_ImportTextItemNative; }
+}
+
 void UScriptStruct::StaticLink(bool bRelinkExistingProperties)
 {
 	const bool bWasLinked = IsLinked();

@@ -37,3 +37,14 @@ void FFrame::Step(UObject* Context, void* const Result, bool (*KindMatches)(cons
 		Arg.Property->CopyCompleteValue(Result, Arg.Address);
 	}
 }
+
+bool CallFunctionWithFrame(UObject* Object, UFunction* Function, TArray<FFrameArgument> Arguments, void* Result)
+{
+	if (!Object || !Function)
+	{
+		return false;
+	}
+	FFrame Stack(Object, Function, MoveTemp(Arguments));
+	Function->Invoke(Object, Stack, Result);
+	return !Stack.bArrayContextFailed && !Stack.bAbortingExecution;
+}

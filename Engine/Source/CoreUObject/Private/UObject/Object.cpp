@@ -2,6 +2,8 @@
 #include <cstring>
 #include <new>
 
+#include "Logging/LogMacros.h"
+#include "Misc/ConfigCacheIni.h"
 #include "ObjectInternals.h"
 
 // ---- the object table ----
@@ -138,9 +140,18 @@ namespace
 	}
 }
 
+DEFINE_LOG_CATEGORY_STATIC(LogUObject, Log, All)
+
 void KestoObjects::WriteLog(ELogLevel Level, const FString& Message)
 {
-	std::fprintf(stderr, "LogUObject: %s: %s\n", Level == ELogLevel::Error ? "Error" : "Warning", Message.ToUTF8().c_str());
+	if (Level == ELogLevel::Error)
+	{
+		UE_LOG(LogUObject, Error, TEXT("%s"), *Message);
+	}
+	else
+	{
+		UE_LOG(LogUObject, Warning, TEXT("%s"), *Message);
+	}
 }
 
 UObject* KestoObjects::AllocateObject(UClass* Class, int32 Size, int32 Alignment, FClassConstructorPtr Constructor, UObject* Outer,
@@ -374,6 +385,77 @@ void UObject::ProcessEvent(UFunction* Function, void* Parms)
 	Function->Invoke(this, Stack, Result);
 }
 
+// ---- configuration ----
+FString UObject::GetDefaultConfigFilename() const
+{
+	const FName ConfigName = ClassPrivate ? ClassPrivate->ClassConfigName : FName();
+	if (ConfigName.IsNone())
+	{
+		return FString();
+	}
+	if (ConfigName == FName("Game"))
+	{
+		return GGameIni;
+	}
+	if (ConfigName == FName("Engine"))
+	{
+		return GEngineIni;
+	}
+	// Another file beside the game's: "Default<Name>.ini".
+	const int32 Slash = GGameIni.Find(TEXT("/"), ESearchCase::CaseSensitive, ESearchDir::FromEnd);
+	const FString Folder = Slash == INDEX_NONE ? FString() : GGameIni.Left(Slash + 1);
+	return Folder + TEXT("Default") + ConfigName.ToString() + TEXT(".ini");
+}
+
+void UObject::LoadConfig(UClass* ConfigClass, const TCHAR* Filename)
+{
+	UClass* Class = ConfigClass ? ConfigClass : ClassPrivate;
+	const FString File = Filename ? FString(Filename) : GetDefaultConfigFilename();
+	if (!Class || File.IsEmpty())
+	{
+		return;
+	}
+	for (TFieldIterator<FProperty> It(Class); It; ++It)
+	{
+		FProperty* P = *It;
+		if (!P->HasAnyPropertyFlags(CPF_Config))
+		{
+			continue;
+		}
+		// Global config values live in the section of the class that declares them.
+		const UClass* SectionClass = P->HasAnyPropertyFlags(CPF_GlobalConfig) && P->GetOwnerClass() ? P->GetOwnerClass() : Class;
+		const FString Section = SectionClass->GetPathName();
+		const FString Key = P->GetName();
+		if (FArrayProperty* ArrayProp = CastField<FArrayProperty>(P))
+		{
+			TArray<FString> Values;
+			if (GConfig->GetArray(*Section, *Key, Values, File) > 0)
+			{
+				FScriptArrayHelper Helper(ArrayProp, ArrayProp->ContainerPtrToValuePtr<void>(this));
+				Helper.EmptyValues();
+				for (const FString& Value : Values)
+				{
+					const int32 Index = Helper.AddValue();
+					if (!ArrayProp->Inner->ImportText_Direct(*Value, Helper.GetRawPtr(Index), this, PPF_None))
+					{
+						Helper.RemoveValues(Index);
+					}
+				}
+			}
+			continue;
+		}
+		for (int32 I = 0; I < P->ArrayDim; ++I)
+		{
+			FString Value;
+			const FString ElementKey = P->ArrayDim > 1 ? FString::Printf(TEXT("%s[%d]"), *Key, I) : Key;
+			if (GConfig->GetString(*Section, *ElementKey, Value, File))
+			{
+				P->ImportText_Direct(*Value, P->ContainerPtrToValuePtr<void>(this, I), this, PPF_None);
+			}
+		}
+	}
+}
+
 // ---- weak pointers ----
 FWeakObjectPtr& FWeakObjectPtr::operator=(const UObject* Object)
 {
@@ -521,6 +603,10 @@ UObject* StaticConstructObject(const UClass* InClass, UObject* Outer, FName Name
 				P->CopyCompleteValue_InContainer(Object, Source);
 			}
 		}
+	}
+	if ((Flags & RF_ClassDefaultObject) && Class->HasAnyClassFlags(CLASS_Config))
+	{
+		Object->LoadConfig();
 	}
 	Object->PostInitProperties();
 	return Object;

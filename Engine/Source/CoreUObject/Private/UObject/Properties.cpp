@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ObjectInternals.h"
 
@@ -498,31 +499,11 @@ bool FStrProperty::Identical(const void* A, const void* B, uint32) const
 	return B ? ValueA.Equals(*static_cast<const FString*>(B), ESearchCase::CaseSensitive) : ValueA.IsEmpty();
 }
 
-void FStrProperty::ExportTextItem_Direct(FString& ValueStr, const void* PropertyValue, const void*, UObject*, int32 PortFlags, UObject*) const
-{
-	const FString& Value = *static_cast<const FString*>(PropertyValue);
-	if (!(PortFlags & PPF_Delimited))
-	{
-		ValueStr += Value;
-		return;
-	}
-	ValueStr += TEXT("\"");
-	for (int32 I = 0; I < Value.Len(); ++I)
-	{
-		const TCHAR C = Value[I];
-		if (C == TEXT('"') || C == TEXT('\\'))
-		{
-			ValueStr.AppendChar(TEXT('\\'));
-		}
-		ValueStr.AppendChar(C);
-	}
-	ValueStr += TEXT("\"");
-}
-
 namespace
 {
-	// A quoted text with \" and \\ escapes, or the rest of the buffer.
-	const TCHAR* ImportStringText(const TCHAR* Buffer, FString& Out)
+	// A quoted text with \" and \\ escapes; unquoted, the rest of the buffer
+	// (inside a structure or array text: up to the next ',' or ')').
+	const TCHAR* ImportStringText(const TCHAR* Buffer, FString& Out, int32 PortFlags)
 	{
 		Out.Empty();
 		if (*Buffer == TEXT('"'))
@@ -542,18 +523,44 @@ namespace
 			}
 			return Buffer + 1;
 		}
-		while (*Buffer)
+		const bool bDelimited = (PortFlags & PPF_Delimited) != 0;
+		while (*Buffer && !(bDelimited && (*Buffer == TEXT(',') || *Buffer == TEXT(')'))))
 		{
 			Out.AppendChar(*Buffer++);
 		}
 		return Buffer;
 	}
+
+	void ExportStringText(FString& ValueStr, const FString& Value, int32 PortFlags)
+	{
+		if (!(PortFlags & PPF_Delimited))
+		{
+			ValueStr += Value;
+			return;
+		}
+		ValueStr += TEXT("\"");
+		for (int32 I = 0; I < Value.Len(); ++I)
+		{
+			const TCHAR C = Value[I];
+			if (C == TEXT('"') || C == TEXT('\\'))
+			{
+				ValueStr.AppendChar(TEXT('\\'));
+			}
+			ValueStr.AppendChar(C);
+		}
+		ValueStr += TEXT("\"");
+	}
 }
 
-const TCHAR* FStrProperty::ImportText_Direct(const TCHAR* Buffer, void* PropertyPtr, UObject*, int32) const
+void FStrProperty::ExportTextItem_Direct(FString& ValueStr, const void* PropertyValue, const void*, UObject*, int32 PortFlags, UObject*) const
+{
+	ExportStringText(ValueStr, *static_cast<const FString*>(PropertyValue), PortFlags);
+}
+
+const TCHAR* FStrProperty::ImportText_Direct(const TCHAR* Buffer, void* PropertyPtr, UObject*, int32 PortFlags) const
 {
 	FString Value;
-	const TCHAR* End = ImportStringText(Buffer, Value);
+	const TCHAR* End = ImportStringText(Buffer, Value, PortFlags);
 	if (End)
 	{
 		*static_cast<FString*>(PropertyPtr) = Value;
@@ -561,15 +568,15 @@ const TCHAR* FStrProperty::ImportText_Direct(const TCHAR* Buffer, void* Property
 	return End;
 }
 
-void FNameProperty::ExportTextItem_Direct(FString& ValueStr, const void* PropertyValue, const void*, UObject*, int32, UObject*) const
+void FNameProperty::ExportTextItem_Direct(FString& ValueStr, const void* PropertyValue, const void*, UObject*, int32 PortFlags, UObject*) const
 {
-	ValueStr += static_cast<const FName*>(PropertyValue)->ToString();
+	ExportStringText(ValueStr, static_cast<const FName*>(PropertyValue)->ToString(), PortFlags);
 }
 
-const TCHAR* FNameProperty::ImportText_Direct(const TCHAR* Buffer, void* PropertyPtr, UObject*, int32) const
+const TCHAR* FNameProperty::ImportText_Direct(const TCHAR* Buffer, void* PropertyPtr, UObject*, int32 PortFlags) const
 {
 	FString Value;
-	const TCHAR* End = ImportStringText(Buffer, Value);
+	const TCHAR* End = ImportStringText(Buffer, Value, PortFlags);
 	if (End)
 	{
 		*static_cast<FName*>(PropertyPtr) = FName(Value);
@@ -583,15 +590,15 @@ bool FTextProperty::Identical(const void* A, const void* B, uint32) const
 	return B ? ValueA.IdenticalTo(*static_cast<const FText*>(B)) : ValueA.IsEmpty();
 }
 
-void FTextProperty::ExportTextItem_Direct(FString& ValueStr, const void* PropertyValue, const void*, UObject*, int32, UObject*) const
+void FTextProperty::ExportTextItem_Direct(FString& ValueStr, const void* PropertyValue, const void*, UObject*, int32 PortFlags, UObject*) const
 {
-	ValueStr += static_cast<const FText*>(PropertyValue)->ToString();
+	ExportStringText(ValueStr, static_cast<const FText*>(PropertyValue)->ToString(), PortFlags);
 }
 
-const TCHAR* FTextProperty::ImportText_Direct(const TCHAR* Buffer, void* PropertyPtr, UObject*, int32) const
+const TCHAR* FTextProperty::ImportText_Direct(const TCHAR* Buffer, void* PropertyPtr, UObject*, int32 PortFlags) const
 {
 	FString Value;
-	const TCHAR* End = ImportStringText(Buffer, Value);
+	const TCHAR* End = ImportStringText(Buffer, Value, PortFlags);
 	if (End)
 	{
 		*static_cast<FText*>(PropertyPtr) = FText::FromString(Value);
@@ -665,6 +672,97 @@ void FStructProperty::ClearDeadReferences(void* Value, bool (*IsDead)(const UObj
 	}
 }
 
+void FStructProperty::ExportTextItem_Direct(FString& ValueStr, const void* PropertyValue, const void*, UObject* Parent, int32,
+	UObject* ExportRootScope) const
+{
+	if (UScriptStruct::FExportTextFunc Hook = Struct->GetExportTextHook())
+	{
+		Hook(ValueStr, PropertyValue);
+		return;
+	}
+	ValueStr += TEXT("(");
+	bool bFirst = true;
+	for (TFieldIterator<FProperty> It(Struct); It; ++It)
+	{
+		for (int32 I = 0; I < It->ArrayDim; ++I)
+		{
+			ValueStr += bFirst ? TEXT("") : TEXT(",");
+			bFirst = false;
+			ValueStr += It->GetName();
+			if (It->ArrayDim > 1)
+			{
+				ValueStr += FString::Printf(TEXT("(%d)"), I);
+			}
+			ValueStr += TEXT("=");
+			It->ExportTextItem_Direct(ValueStr, It->ContainerPtrToValuePtr<void>(PropertyValue, I), nullptr, Parent, PPF_Delimited,
+				ExportRootScope);
+		}
+	}
+	ValueStr += TEXT(")");
+}
+
+const TCHAR* FStructProperty::ImportText_Direct(const TCHAR* Buffer, void* PropertyPtr, UObject* OwnerObject, int32) const
+{
+	Buffer = SkipSpaces(Buffer);
+	if (UScriptStruct::FImportTextFunc Hook = Struct->GetImportTextHook())
+	{
+		if (*Buffer != TEXT('('))
+		{
+			return Hook(Buffer, PropertyPtr);
+		}
+	}
+	if (*Buffer++ != TEXT('('))
+	{
+		return nullptr;
+	}
+	for (;;)
+	{
+		Buffer = SkipSpaces(Buffer);
+		if (*Buffer == TEXT(')'))
+		{
+			return Buffer + 1;
+		}
+		FString Name;
+		while (*Buffer && *Buffer != TEXT('=') && *Buffer != TEXT('(') && *Buffer != TEXT(',') && *Buffer != TEXT(')'))
+		{
+			Name.AppendChar(*Buffer++);
+		}
+		int32 Index = 0;
+		if (*Buffer == TEXT('('))
+		{
+			Index = 0;
+			++Buffer;
+			while (*Buffer >= TEXT('0') && *Buffer <= TEXT('9'))
+			{
+				Index = Index * 10 + (*Buffer++ - TEXT('0'));
+			}
+			if (*Buffer++ != TEXT(')'))
+			{
+				return nullptr;
+			}
+		}
+		FProperty* Field = Struct->FindPropertyByName(FName(Name.TrimStartAndEnd(), FNAME_Find));
+		if (!Field || Index >= Field->ArrayDim || *Buffer++ != TEXT('='))
+		{
+			return nullptr;
+		}
+		Buffer = Field->ImportText_Direct(SkipSpaces(Buffer), Field->ContainerPtrToValuePtr<void>(PropertyPtr, Index), OwnerObject, PPF_Delimited);
+		if (!Buffer)
+		{
+			return nullptr;
+		}
+		Buffer = SkipSpaces(Buffer);
+		if (*Buffer == TEXT(','))
+		{
+			++Buffer;
+		}
+		else if (*Buffer != TEXT(')'))
+		{
+			return nullptr;
+		}
+	}
+}
+
 void FStructProperty::InitializeValueInternal(void* Dest, int32 Count) const
 {
 	Struct->InitializeStruct(Dest, Count);
@@ -718,7 +816,7 @@ namespace
 		Buffer = SkipSpaces(Buffer);
 		if (*Buffer == TEXT('"'))
 		{
-			return ImportStringText(Buffer, Out);
+			return ImportStringText(Buffer, Out, PPF_Delimited);
 		}
 		while (*Buffer && *Buffer != TEXT(',') && *Buffer != TEXT(')') && *Buffer != TEXT(' '))
 		{
@@ -932,6 +1030,64 @@ void FArrayProperty::ClearDeadReferences(void* Value, bool (*IsDead)(const UObje
 	{
 		Inner->ClearDeadReferences(Data + I * Inner->ElementSize, IsDead);
 	}
+}
+
+void FArrayProperty::ExportTextItem_Direct(FString& ValueStr, const void* PropertyValue, const void*, UObject* Parent, int32,
+	UObject* ExportRootScope) const
+{
+	FScriptArrayHelper Helper(this, PropertyValue);
+	ValueStr += TEXT("(");
+	for (int32 I = 0; I < Helper.Num(); ++I)
+	{
+		ValueStr += I > 0 ? TEXT(",") : TEXT("");
+		Inner->ExportTextItem_Direct(ValueStr, Helper.GetRawPtr(I), nullptr, Parent, PPF_Delimited, ExportRootScope);
+	}
+	ValueStr += TEXT(")");
+}
+
+const TCHAR* FArrayProperty::ImportText_Direct(const TCHAR* Buffer, void* PropertyPtr, UObject* OwnerObject, int32) const
+{
+	Buffer = SkipSpaces(Buffer);
+	if (*Buffer++ != TEXT('('))
+	{
+		return nullptr;
+	}
+	// Read into a fresh array so that a failure leaves the value as it was.
+	std::vector<uint8> Temp(static_cast<size_t>(ElementSize));
+	Ops->Construct(Temp.data());
+	FScriptArrayHelper Helper(this, Temp.data());
+	const TCHAR* Result = nullptr;
+	for (;;)
+	{
+		Buffer = SkipSpaces(Buffer);
+		if (*Buffer == TEXT(')') && Helper.Num() == 0)
+		{
+			Result = Buffer + 1;
+			break;
+		}
+		const int32 Index = Helper.AddValue();
+		Buffer = Inner->ImportText_Direct(Buffer, Helper.GetRawPtr(Index), OwnerObject, PPF_Delimited);
+		if (!Buffer)
+		{
+			break;
+		}
+		Buffer = SkipSpaces(Buffer);
+		if (*Buffer == TEXT(')'))
+		{
+			Result = Buffer + 1;
+			break;
+		}
+		if (*Buffer++ != TEXT(','))
+		{
+			break;
+		}
+	}
+	if (Result)
+	{
+		Ops->Copy(PropertyPtr, Temp.data());
+	}
+	Ops->Destruct(Temp.data());
+	return Result;
 }
 
 uint8* FScriptArrayHelper::GetRawPtr(int32 Index) const

@@ -77,9 +77,20 @@ FName KestoReflection::NameFromAnsi(const char* Name)
 	return FName(Name);
 }
 
+namespace
+{
+	// Two registrations of one name in one package are a programming error.
+	void CheckNameIsFree(UPackage* Package, FName Name)
+	{
+		checkf(FObjectTable::Get().FindName(Package, Name) == nullptr, TEXT("%s is registered twice in %s"), *Name.ToString(),
+			*Package->GetName());
+	}
+}
+
 UClass* KestoReflection::ConstructNativeClass(UPackage* Package, FName Name, int32 Size, int32 Alignment, EClassFlags Flags,
 	FClassConstructorPtr Constructor)
 {
+	CheckNameIsFree(Package, Name);
 	UClass* Class = static_cast<UClass*>(KestoObjects::AllocateObject(nullptr, sizeof(UClass), alignof(UClass),
 		&NativeConstruct<UClass>, Package, Name, RF_Public | RF_MarkAsNative | RF_Standalone));
 	Class->ClassFlags = Flags;
@@ -111,6 +122,7 @@ void KestoReflection::FinishNativeClass(UClass* Class, UClass* SuperClass)
 
 UScriptStruct* KestoReflection::ConstructNativeStruct(UPackage* Package, FName Name)
 {
+	CheckNameIsFree(Package, Name);
 	UScriptStruct* Struct = static_cast<UScriptStruct*>(KestoObjects::AllocateObject(nullptr, sizeof(UScriptStruct),
 		alignof(UScriptStruct), &NativeConstruct<UScriptStruct>, Package, Name, RF_Public | RF_MarkAsNative | RF_Standalone));
 	Struct->AddToRoot();
@@ -133,6 +145,7 @@ void KestoReflection::FinishNativeStruct(UScriptStruct* Struct, ICppStructOps* O
 
 UEnum* KestoReflection::ConstructNativeEnum(UPackage* Package, FName Name)
 {
+	CheckNameIsFree(Package, Name);
 	UEnum* Enum = static_cast<UEnum*>(KestoObjects::AllocateObject(nullptr, sizeof(UEnum), alignof(UEnum), &NativeConstruct<UEnum>,
 		Package, Name, RF_Public | RF_MarkAsNative | RF_Standalone));
 	Enum->AddToRoot();

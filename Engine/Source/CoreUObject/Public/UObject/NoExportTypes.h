@@ -1,9 +1,6 @@
 #pragma once
 
-// Reflection of engine value types that are declared in Core (which knows nothing of
-// reflection): they live in the package "/Script/CoreUObject", as the engine's do.
+// The engine's value structures (date-time, vectors, colours...) with their
+// reflection; they live in "/Script/CoreUObject". See UObject/Detail/BaseStructures.h.
 
-#include "Misc/DateTime.h"
-#include "UObject/Reflection.h"
-
-KESTO_DECLARE_EXTERNAL_STRUCT(FDateTime)
+#include "UObject/Detail/All.h"

@@ -15,4 +15,5 @@
 #include "UObject/Detail/FrameBase.h"
 #include "UObject/Detail/GlobalsBase.h"
 #include "UObject/Detail/ReflectionBase.h"
+#include "UObject/Detail/BaseStructures.h"
 #include "UObject/Detail/DynamicDelegatesBase.h"

@@ -167,7 +167,18 @@ class UScriptStruct : public UStruct
 
 	void StaticLink(bool bRelinkExistingProperties = false) override;
 
+	// A text form of the structure's own (a date-time's "2024.01.31-10.00.00"
+	// rather than "(Ticks=...)"). Import answers the position after what it
+	// read, or null when the text is not a value.
+	using FExportTextFunc = void (*)(FString& Out, const void* Value);
+	using FImportTextFunc = const TCHAR* (*)(const TCHAR* Buffer, void* Value);
+	void SetTextForm(FExportTextFunc Export, FImportTextFunc Import);
+	FExportTextFunc GetExportTextHook() const { return ExportTextHook; }
+	FImportTextFunc GetImportTextHook() const { return ImportTextHook; }
+
 private:
+	FExportTextFunc ExportTextHook = nullptr;
+	FImportTextFunc ImportTextHook = nullptr;
 	ICppStructOps* CppStructOps = nullptr;
 	uint8* DefaultInstance = nullptr;
 };

@@ -117,6 +117,15 @@ public:
 	// nothing: the block's outputs keep the values they had.
 	virtual void ProcessEvent(UFunction* Function, void* Parms);
 
+	// Reads the Config properties from the configuration: section "/Script/
+	// Pkg.ClassName" of the class's file (ClassConfigName "Game" or "Engine",
+	// or Filename), key = property name; "+Key=" lines for arrays. Keys that
+	// are missing or do not read as values leave the property as it is. The
+	// default object of a Config class does this when it is made.
+	void LoadConfig(UClass* ConfigClass = nullptr, const TCHAR* Filename = nullptr);
+	// The configuration file of the class ("" when there is none).
+	FString GetDefaultConfigFilename() const;
+
 private:
 	friend class FObjectTable;
 

@@ -656,6 +656,11 @@ public:
 	bool SameType(const FProperty* Other) const override;
 	bool ContainsObjectReference() const override;
 	void ClearDeadReferences(void* Value, bool (*IsDead)(const UObject*)) const override;
+	// The structure's own text form, else "(Name=Value,...)" of every field.
+	void ExportTextItem_Direct(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent,
+		int32 PortFlags, UObject* ExportRootScope = nullptr) const override;
+	// Fields not named keep their values; an unknown name fails the import.
+	const TCHAR* ImportText_Direct(const TCHAR* Buffer, void* PropertyPtr, UObject* OwnerObject, int32 PortFlags) const override;
 
 protected:
 	void InitializeValueInternal(void* Dest, int32 Count) const override;

@@ -232,6 +232,10 @@ public:
 	bool SameType(const FProperty* Other) const override;
 	bool ContainsObjectReference() const override { return Inner->ContainsObjectReference(); }
 	void ClearDeadReferences(void* Value, bool (*IsDead)(const UObject*)) const override;
+	// "(A,B,C)"; import replaces the whole array.
+	void ExportTextItem_Direct(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent,
+		int32 PortFlags, UObject* ExportRootScope = nullptr) const override;
+	const TCHAR* ImportText_Direct(const TCHAR* Buffer, void* PropertyPtr, UObject* OwnerObject, int32 PortFlags) const override;
 
 private:
 	FScriptArrayOps* Ops = nullptr;

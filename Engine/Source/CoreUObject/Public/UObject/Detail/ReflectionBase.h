@@ -648,6 +648,11 @@ namespace KestoReflection
 			return State.InProgress;
 		}
 		UPackage* Package = FindOrCreateScriptPackage(PackageName);
+		// Making the package may have built this very type (the object model's own classes).
+		if (auto* Built = State.Done.load(std::memory_order_acquire))
+		{
+			return Built;
+		}
 		uint32 AllFlags = Flags | CLASS_Native;
 		if constexpr (std::is_abstract_v<T>) { AllFlags |= CLASS_Abstract; }
 		UClass* Class = ConstructNativeClass(Package, ReflectedName ? FName(ReflectedName) : NameWithoutPrefix(CppName), sizeof(T), alignof(T),
@@ -715,6 +720,11 @@ namespace KestoReflection
 			return State.InProgress;
 		}
 		UPackage* Package = FindOrCreateScriptPackage(PackageName);
+		// Making the package may have built this very type (the object model's own classes).
+		if (auto* Built = State.Done.load(std::memory_order_acquire))
+		{
+			return Built;
+		}
 		UScriptStruct* Struct = ConstructNativeStruct(Package, ReflectedName ? FName(ReflectedName) : NameWithoutPrefix(CppName));
 		State.InProgress = Struct;
 		FinishNativeStruct(Struct, new TCppStructOps<T>());
@@ -746,6 +756,11 @@ namespace KestoReflection
 			return State.InProgress;
 		}
 		UPackage* Package = FindOrCreateScriptPackage(PackageName);
+		// Making the package may have built this very type (the object model's own classes).
+		if (auto* Built = State.Done.load(std::memory_order_acquire))
+		{
+			return Built;
+		}
 		UEnum* Enum = ConstructNativeEnum(Package, FName(CppName));
 		State.InProgress = Enum;
 		Enum->CppType = FString(CppName);
@@ -870,6 +885,13 @@ public:
 	TStructBuilder& Meta(const char* Key, const char* Value)
 	{
 		Struct->SetMetaData(KestoReflection::NameFromAnsi(Key), FString(Value));
+		return *this;
+	}
+
+	// The structure's own text form (see UScriptStruct::SetTextForm).
+	TStructBuilder& TextForm(UScriptStruct::FExportTextFunc Export, UScriptStruct::FImportTextFunc Import)
+	{
+		Struct->SetTextForm(Export, Import);
 		return *this;
 	}
 
@@ -1109,6 +1131,35 @@ namespace KestoReflection
 	void EndScriptFunction(UClass* Class, UFunction* Function);
 	void LogOverrideMismatch(const UClass* Class, FName Name);
 }
+
+// A caller's own variable as an argument of a function of any type: the
+// argument carries a property made for T with the variable's name (what such
+// functions report in their messages) and the variable's address.
+template <typename T>
+class TFrameVariable
+{
+public:
+	TFrameVariable(const char* VariableName, T& InVariable)
+		: Property(KestoReflection::MakeParameter<T>(FName(VariableName), CPF_None)), Variable(&InVariable)
+	{
+	}
+	~TFrameVariable() { delete Property; }
+	TFrameVariable(const TFrameVariable&) = delete;
+	TFrameVariable& operator=(const TFrameVariable&) = delete;
+
+	FFrameArgument Argument() const { return FFrameArgument{Property, Variable}; }
+	operator FFrameArgument() const { return Argument(); }
+	FProperty* GetProperty() const { return Property; }
+
+private:
+	FProperty* Property;
+	T* Variable;
+};
+
+// Calls Function with arguments given as (property, address) pairs of the
+// caller's variables (a script frame). False when the function abandoned the
+// call (an argument of the wrong kind: the frame's context failure flag).
+bool CallFunctionWithFrame(UObject* Object, UFunction* Function, TArray<FFrameArgument> Arguments, void* Result = nullptr);
 
 // Content's implementation of an inherited event, written as a lambda
 // (UObject* Self, parameters...) -> return value. Null when no super class
