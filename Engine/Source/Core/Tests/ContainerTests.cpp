@@ -13,6 +13,7 @@
 #include "Containers/Map.h"
 #include "Containers/Set.h"
 #include "Containers/UnrealString.h"
+#include "Logging/LogMacros.h"
 #include "Misc/Optional.h"
 #include "Templates/Function.h"
 #include "Templates/SharedPointer.h"
@@ -445,16 +446,15 @@ TEST(Checks, EnsureYieldsTheValueAndReportsOnce)
 	Root.Children[1].Children.AddDefaulted_GetRef().Value = 5;
 	EXPECT_EQ(Root.Children[1].Children[0].Value, 5);
 
-	testing::internal::CaptureStderr();
+	FLogCapture Capture;
 	const bool bFirst = EnsureOnce(false);
 	const bool bSecond = EnsureOnce(false);
 	const bool bTrue = EnsureOnce(true);
-	const std::string Err = testing::internal::GetCapturedStderr();
 	EXPECT_FALSE(bFirst);
 	EXPECT_FALSE(bSecond);
 	EXPECT_TRUE(bTrue);
-	EXPECT_NE(Err.find("value 7"), std::string::npos);
-	EXPECT_EQ(Err.find("value 7"), Err.rfind("value 7"));
+	EXPECT_EQ(Capture.Count(TEXT("value 7"), ELogVerbosity::Error), 1);
+	EXPECT_EQ(Capture.Count(TEXT("Ensure condition failed: bValue")), 1);
 
 	int32 Evaluations = 0;
 	verify(++Evaluations == 1);

@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "Containers/StringConv.h"
+#include "Logging/LogMacros.h"
 #include "String/PrintfImpl.h"
+#include "UObject/NameTypes.h"
 
 namespace
 {
@@ -16,6 +18,21 @@ namespace
 			std::fprintf(stderr, "%s\n", Message->ToUTF8().c_str());
 		}
 		std::fflush(stderr);
+	}
+}
+
+namespace
+{
+	// An ensure is an error line of the log (so log captures in tests see it), as in the engine.
+	void ReportEnsure(const char* Expr, const char* File, int Line, const FString* Message)
+	{
+		FString Text = FString::Printf(TEXT("Ensure condition failed: %hs [File:%hs] [Line: %d]"), Expr, File, Line);
+		if (Message)
+		{
+			Text += TEXT("\n");
+			Text += *Message;
+		}
+		KestoLog::Write(FName(TEXT("LogOutputDevice")), ELogVerbosity::Error, Text);
 	}
 }
 
@@ -38,7 +55,7 @@ namespace KestoAssert
 	{
 		if (!bReported.exchange(true))
 		{
-			Report("Ensure condition failed", Expr, File, Line, nullptr);
+			ReportEnsure(Expr, File, Line, nullptr);
 		}
 		return false;
 	}
@@ -48,7 +65,7 @@ namespace KestoAssert
 		if (!bReported.exchange(true))
 		{
 			const FString Message = KestoPrintf::Format(Format, Args, NumArgs);
-			Report("Ensure condition failed", Expr, File, Line, &Message);
+			ReportEnsure(Expr, File, Line, &Message);
 		}
 		return false;
 	}
