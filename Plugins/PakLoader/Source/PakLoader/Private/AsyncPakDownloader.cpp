@@ -188,7 +188,7 @@ UAsyncPakDownloader* UAsyncPakDownloader::DownloadPak(const FString& URL, const 
 	return Downloader;
 }
 
-void UAsyncPakDownloader::HandleRequestProgress(FHttpRequestPtr Request, int32 BytesSent, int32 BytesReceived)
+void UAsyncPakDownloader::HandleRequestProgress(FHttpRequestPtr Request, int32 /*BytesSent*/, int32 BytesReceived)
 {
 	if (Request.IsValid())
 	{
@@ -196,7 +196,7 @@ void UAsyncPakDownloader::HandleRequestProgress(FHttpRequestPtr Request, int32 B
 	}
 }
 
-void UAsyncPakDownloader::HandleRequestComplete(FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+void UAsyncPakDownloader::HandleRequestComplete(FHttpRequestPtr /*Request*/, FHttpResponsePtr Response, bool bConnectedSuccessfully)
 {
 	RemoveFromRoot();
 	const int32 ResponseCode = Response.IsValid() ? Response->GetResponseCode() : 0;

@@ -1,0 +1,179 @@
+// A large download from a loopback HTTP server through DownloadPak (streamed into a
+// temporary file and renamed into place) against `curl -o` from the same server, as a
+// ratio of throughputs measured in the same run. CPU seconds per second of download, for
+// the game thread that waits, the HTTP worker and the curl process, show that nothing
+// spins while waiting (a spinning thread would use a whole second per second).
+#include "AsyncPakDownloader.h"
+#include "Async/Async.h"
+#include "HttpTestServer.h"
+#include "UObject/UObjectGlobals.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace
+{
+	constexpr size_t DownloadSize = 256u << 20;
+
+	struct FFixture
+	{
+		std::filesystem::path Dir;
+		std::filesystem::path Source;
+		FHttpTestServer Server;
+
+		FFixture()
+		{
+			Dir = std::filesystem::temp_directory_path() / ("httpbench-" + std::to_string(::getpid()));
+			std::filesystem::create_directories(Dir);
+			Source = Dir / "Served.pak";
+			{
+				const std::string Bytes = FHttpTestServer::RandomBytes(DownloadSize, 7);
+				std::ofstream Out(Source, std::ios::binary);
+				Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+			}
+			FHttpTestServer::FAnswer Answer;
+			Answer.FilePath = Source.string();
+			Server.SetAnswer("/Served.pak", Answer);
+			if (!Server.Start())
+			{
+				std::abort();
+			}
+		}
+
+		~FFixture()
+		{
+			Server.Stop();
+			std::filesystem::remove_all(Dir);
+		}
+	};
+
+	FFixture& Fixture()
+	{
+		static FFixture F;
+		return F;
+	}
+
+	double SecondsOf(const std::function<void()>& Work)
+	{
+		const auto Start = std::chrono::steady_clock::now();
+		Work();
+		return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+	}
+
+	double CurrentThreadCpuSeconds()
+	{
+		timespec Now{};
+		::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+		return static_cast<double>(Now.tv_sec) + static_cast<double>(Now.tv_nsec) / 1e9;
+	}
+
+	// CPU time of the thread named Name in this process (user + system), from /proc.
+	double NamedThreadCpuSeconds(const std::string& Name)
+	{
+		for (const auto& Task : std::filesystem::directory_iterator("/proc/self/task"))
+		{
+			std::ifstream Comm(Task.path() / "comm");
+			std::string ThreadName;
+			std::getline(Comm, ThreadName);
+			if (ThreadName != Name)
+			{
+				continue;
+			}
+			std::ifstream Stat(Task.path() / "stat");
+			std::string Line;
+			std::getline(Stat, Line);
+			// Fields after the parenthesised name: state is field 3, utime 14, stime 15.
+			std::istringstream Fields(Line.substr(Line.rfind(')') + 2));
+			std::string Field;
+			double Ticks = 0;
+			for (int Index = 3; Index <= 15 && (Fields >> Field); ++Index)
+			{
+				if (Index >= 14)
+				{
+					Ticks += std::stod(Field);
+				}
+			}
+			return Ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+		}
+		return 0.0;
+	}
+
+	double ChildrenCpuSeconds()
+	{
+		rusage Usage{};
+		::getrusage(RUSAGE_CHILDREN, &Usage);
+		return static_cast<double>(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec)
+			+ static_cast<double>(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e6;
+	}
+
+	void BM_DownloadPakVsCurl(benchmark::State& State)
+	{
+		FFixture& F = Fixture();
+		const std::string Url = F.Server.Url("/Served.pak");
+		const std::filesystem::path Ours = F.Dir / "Ours.pak";
+		const std::filesystem::path Theirs = F.Dir / "Curl.pak";
+		const std::string Curl = "curl -s -f -o '" + Theirs.string() + "' '" + Url + "'";
+
+		auto Download = [&]
+		{
+			UAsyncPakDownloader* Downloader = UAsyncPakDownloader::DownloadPak(FString::FromUTF8(Url), FString::FromUTF8(Ours.string()));
+			// The downloader leaves the root set when its request has completed.
+			if (!FGameThreadQueue::DrainUntil([Downloader] { return !Downloader->IsRooted(); }, 120.0)
+				|| std::filesystem::file_size(Ours) != DownloadSize)
+			{
+				std::abort();
+			}
+			Downloader->MarkAsGarbage();
+			CollectGarbage();
+		};
+		auto CurlDownload = [&]
+		{
+			if (std::system(Curl.c_str()) != 0 || std::filesystem::file_size(Theirs) != DownloadSize)
+			{
+				std::abort();
+			}
+		};
+		// Warm the page cache and both paths once, outside the measurement.
+		Download();
+		CurlDownload();
+
+		double OurSeconds = 0, CurlSeconds = 0, GameCpu = 0, WorkerCpu = 0, CurlCpu = 0;
+		for (auto _ : State)
+		{
+			const double GameBefore = CurrentThreadCpuSeconds();
+			const double WorkerBefore = NamedThreadCpuSeconds("HttpManager");
+			const double Mine = SecondsOf(Download);
+			GameCpu += CurrentThreadCpuSeconds() - GameBefore;
+			WorkerCpu += NamedThreadCpuSeconds("HttpManager") - WorkerBefore;
+			const double CurlBefore = ChildrenCpuSeconds();
+			const double Reference = SecondsOf(CurlDownload);
+			CurlCpu += ChildrenCpuSeconds() - CurlBefore;
+			State.SetIterationTime(Mine);
+			OurSeconds += Mine;
+			CurlSeconds += Reference;
+		}
+		const double MiB = static_cast<double>(DownloadSize) / (1 << 20) * static_cast<double>(State.iterations());
+		State.counters["ours_MiB_per_s"] = MiB / OurSeconds;
+		State.counters["curl_MiB_per_s"] = MiB / CurlSeconds;
+		// Our throughput as a share of curl's (the goal is 0.8 or more; curl also pays for
+		// starting a process, a few milliseconds against a quarter of a gigabyte).
+		State.counters["ours_vs_curl"] = CurlSeconds / OurSeconds;
+		State.counters["game_cpu_s_per_s"] = GameCpu / OurSeconds;
+		State.counters["worker_cpu_s_per_s"] = WorkerCpu / OurSeconds;
+		State.counters["curl_cpu_s_per_s"] = CurlCpu / CurlSeconds;
+		State.SetBytesProcessed(static_cast<int64_t>(DownloadSize) * State.iterations());
+	}
+
+	BENCHMARK(BM_DownloadPakVsCurl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+}
