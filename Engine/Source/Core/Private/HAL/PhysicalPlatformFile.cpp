@@ -318,6 +318,28 @@ namespace
 		Result += NativePath::FromUtf8(Name);
 		return Result;
 	}
+
+	// Calls Visit(native path, entry, engine path) for each entry in name order until it
+	// answers false. False when the directory cannot be read or a visit stopped the walk.
+	template <typename VisitType>
+	bool ForEachEntry(const TCHAR* Directory, VisitType Visit)
+	{
+		const std::string Path = NativePath::Resolve(Directory);
+		std::vector<FDirEntry> Entries;
+		if (!ListDirectory(Path, Entries))
+		{
+			return false;
+		}
+		const std::string Prefix = Path.back() == '/' ? Path : Path + "/";
+		for (const FDirEntry& Entry : Entries)
+		{
+			if (!Visit(Prefix + Entry.Name, Entry, ChildPath(Directory, Entry.Name)))
+			{
+				return false;
+			}
+		}
+		return true;
+	}
 }
 
 class FPhysicalPlatformFile final : public IPlatformFile
@@ -558,48 +580,24 @@ public:
 
 	bool IterateDirectory(const TCHAR* Directory, FDirectoryVisitor& Visitor) override
 	{
-		const std::string Path = NativePath::Resolve(Directory);
-		std::vector<FDirEntry> Entries;
-		if (!ListDirectory(Path, Entries))
-		{
-			return false;
-		}
-		const std::string Prefix = Path.back() == '/' ? Path : Path + "/";
-		for (const FDirEntry& Entry : Entries)
-		{
+		return ForEachEntry(Directory, [&](const std::string& NativeChild, const FDirEntry& Entry, const FString& Child) {
 			bool bIsDirectory = Entry.Type == DT_DIR;
 			if (Entry.Type == DT_LNK || Entry.Type == DT_UNKNOWN)
 			{
 				struct stat St;
-				bIsDirectory = StatPath(Prefix + Entry.Name, St) && S_ISDIR(St.st_mode);
+				bIsDirectory = StatPath(NativeChild, St) && S_ISDIR(St.st_mode);
 			}
-			if (!Visitor.Visit(*ChildPath(Directory, Entry.Name), bIsDirectory))
-			{
-				return false;
-			}
-		}
-		return true;
+			return Visitor.Visit(*Child, bIsDirectory);
+		});
 	}
 
 	bool IterateDirectoryStat(const TCHAR* Directory, FDirectoryStatVisitor& Visitor) override
 	{
-		const std::string Path = NativePath::Resolve(Directory);
-		std::vector<FDirEntry> Entries;
-		if (!ListDirectory(Path, Entries))
-		{
-			return false;
-		}
-		const std::string Prefix = Path.back() == '/' ? Path : Path + "/";
-		for (const FDirEntry& Entry : Entries)
-		{
-			const FFileStatData StatData = StatDataFrom(Prefix + Entry.Name);
+		return ForEachEntry(Directory, [&](const std::string& NativeChild, const FDirEntry&, const FString& Child) {
+			const FFileStatData StatData = StatDataFrom(NativeChild);
 			// An entry that vanished (or a link to nothing) has no stat data to report.
-			if (StatData.bIsValid && !Visitor.Visit(*ChildPath(Directory, Entry.Name), StatData))
-			{
-				return false;
-			}
-		}
-		return true;
+			return !StatData.bIsValid || Visitor.Visit(*Child, StatData);
+		});
 	}
 
 	FString ConvertToAbsolutePathForExternalAppForRead(const TCHAR* Filename) override
