@@ -294,3 +294,37 @@ TEST(Functions, ProcessEventWithInOutRefAndReturn)
 	EXPECT_EQ(Out, 6);
 	EXPECT_EQ(InOut, (TArray<int32>{4}));
 }
+
+TEST(ObjectLookup, SoftReferencesIterationAndShortNames)
+{
+	UPackage* Package = CreatePackage(TEXT("/Game/LookupTest"));
+	UTestThing* Thing = NewObject<UTestThing>(Package, FName("Lookup_Target"));
+	TSoftObjectPtr<UTestThing> Soft(FSoftObjectPath(TEXT("/Game/LookupTest.Lookup_Target")));
+	EXPECT_EQ(Soft.Get(), Thing);
+	EXPECT_EQ(Soft.GetAssetName(), FString(TEXT("Lookup_Target")));
+	EXPECT_EQ(Soft.GetLongPackageName(), FString(TEXT("/Game/LookupTest")));
+	EXPECT_EQ(TSoftObjectPtr<UTestAbstractThing>(Thing).Get(), nullptr);
+	EXPECT_EQ(TSoftClassPtr<UObject>(UTestThing::StaticClass()).Get(), UTestThing::StaticClass());
+	EXPECT_EQ(FindFirstObject<UTestThing>(TEXT("Lookup_Target")), Thing);
+	EXPECT_EQ(UClass::TryFindTypeSlow<UScriptStruct>(FString(TEXT("TestRecord"))), FTestRecord::StaticStruct());
+	EXPECT_EQ(UClass::TryFindTypeSlow<UClass>(FString(TEXT("/Script/KestoTests.TestThing"))), UTestThing::StaticClass());
+
+	int32 Seen = 0;
+	for (TObjectIterator<UTestThing> It; It; ++It)
+	{
+		Seen += (*It == Thing) ? 1 : 0;
+		EXPECT_FALSE(It->HasAnyFlags(RF_ClassDefaultObject));
+	}
+	EXPECT_EQ(Seen, 1);
+	Thing->MarkAsGarbage();
+	for (TObjectIterator<UTestThing> It; It; ++It)
+	{
+		EXPECT_NE(*It, Thing);
+	}
+	// Gone from every path once collected; the soft path stays as text.
+	Package->MarkAsGarbage();
+	CollectGarbage();
+	EXPECT_EQ(Soft.Get(), nullptr);
+	EXPECT_TRUE(Soft.IsPending());
+	EXPECT_EQ(FindFirstObject<UTestThing>(TEXT("Lookup_Target")), nullptr);
+}

@@ -299,6 +299,10 @@ class UClass : public UStruct
 
 	void StaticLink(bool bRelinkExistingProperties = false) override;
 
+	// A type by short name ("Vector") or by path ("/Script/CoreUObject.Vector").
+	template <typename T>
+	static T* TryFindTypeSlow(const FString& TypeName);
+
 	// Properties to copy from the class default object into each new object.
 	const TArray<FProperty*>& GetPropertiesCopiedFromDefaults() const;
 

@@ -158,3 +158,11 @@ public:
 // Builds every type that modules have registered but nobody has asked for yet
 // (lookups by path do this themselves).
 void ProcessNewlyLoadedUObjects();
+
+template <typename T>
+T* UClass::TryFindTypeSlow(const FString& TypeName)
+{
+	const bool bIsPath = TypeName.Contains(TEXT(".")) || TypeName.Contains(TEXT("/"));
+	UObject* Found = bIsPath ? StaticFindObject(T::StaticClass(), nullptr, *TypeName) : StaticFindFirstObject(T::StaticClass(), *TypeName);
+	return static_cast<T*>(Found);
+}
