@@ -1,6 +1,8 @@
 #include "Launch.h"
 
 #include "Misc/App.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectIterator.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -35,6 +37,32 @@ namespace
 		}
 		OutValue = ArgV[++Index];
 		return true;
+	}
+
+	void PrintLine(const char* Label, const FString& Value)
+	{
+		std::printf("%s%s\n", Label, Value.ToUTF8().c_str());
+	}
+
+	void ReportStart()
+	{
+		PrintLine("Game name: ", FApp::GetGameName());
+		PrintLine("Project name: ", FApp::GetProjectName());
+		TArray<FString> Packages;
+		for (TObjectIterator<UPackage> It; It; ++It)
+		{
+			if (It->GetName().StartsWith(TEXT("/Script/")))
+			{
+				Packages.Add(It->GetName());
+			}
+		}
+		Packages.Sort();
+		std::printf("Registered packages:\n");
+		for (const FString& Package : Packages)
+		{
+			PrintLine("  ", Package);
+		}
+		std::fflush(stdout);
 	}
 
 	bool ParseTicks(const std::string& Text, int32& OutTicks)
@@ -90,6 +118,10 @@ int32 GuardedMain(int32 ArgC, const char* const* ArgV, const FMainSettings& Sett
 	{
 		Result = EngineLoop.Init();
 	}
+	if (Result == 0 && Settings.bReportStartAndExit)
+	{
+		ReportStart();
+	}
 	if (Result == 0 && Settings.OnInit)
 	{
 		Result = Settings.OnInit(EngineLoop);
@@ -104,6 +136,11 @@ int32 GuardedMain(int32 ArgC, const char* const* ArgV, const FMainSettings& Sett
 	if (Settings.OnExit)
 	{
 		Settings.OnExit(EngineLoop);
+	}
+	if (Settings.bReportStartAndExit)
+	{
+		std::printf("Ticks: %llu\n", static_cast<unsigned long long>(EngineLoop.GetTickCount()));
+		std::fflush(stdout);
 	}
 	EngineLoop.Exit();
 	return Result;

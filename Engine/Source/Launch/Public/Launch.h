@@ -19,6 +19,11 @@ struct FMainSettings
 
 	// Called once before exit.
 	std::function<void(FEngineLoop&)> OnExit;
+
+	// Prints on standard output, after initialisation, "Game name: ...", "Project name:
+	// ..." and the reflection packages ("/Script/..." one per line, sorted), and before
+	// exit "Ticks: N".
+	bool bReportStartAndExit = false;
 };
 
 // The programs' main: pre-initialise, initialise, tick until done, exit. Understands
