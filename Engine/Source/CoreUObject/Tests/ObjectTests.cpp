@@ -328,3 +328,13 @@ TEST(ObjectLookup, SoftReferencesIterationAndShortNames)
 	EXPECT_TRUE(Soft.IsPending());
 	EXPECT_EQ(FindFirstObject<UTestThing>(TEXT("Lookup_Target")), nullptr);
 }
+
+TEST(ObjectLifetime, ObjectsOfACollectedRuntimeClassGoWithIt)
+{
+	UClass* Content = UClass::CreateRuntimeClass(UniqueName(TEXT("ShortLived")), UTestThing::StaticClass());
+	UTestThing* Object = NewObject<UTestThing>(nullptr, Content);
+	TWeakObjectPtr<UTestThing> Weak(Object);
+	Content->MarkAsGarbage();
+	CollectGarbage();
+	EXPECT_TRUE(Weak.IsStale());
+}

@@ -777,6 +777,26 @@ void CollectGarbage(EObjectFlags KeepFlags, bool bPerformFullPurge)
 	{
 		return;
 	}
+	// Objects of a class that goes (a run-time class) go with it.
+	std::vector<const UObject*> DeadSorted(Dead.begin(), Dead.end());
+	std::sort(DeadSorted.begin(), DeadSorted.end());
+	for (int32 Index = 0; Index < Num; ++Index)
+	{
+		FObjectTable::FItem* Item = Table.GetItem(Index);
+		UObject* Object = Item ? Item->Object.load() : nullptr;
+		if (!Object || std::binary_search(DeadSorted.begin(), DeadSorted.end(), Object))
+		{
+			continue;
+		}
+		for (const UClass* C = Object->GetClass(); C; C = C->GetSuperClass())
+		{
+			if (std::binary_search(DeadSorted.begin(), DeadSorted.end(), static_cast<const UObject*>(C)))
+			{
+				Dead.push_back(Object);
+				break;
+			}
+		}
+	}
 	for (UObject* Object : Dead)
 	{
 		Object->MarkAsGarbage();
@@ -806,8 +826,10 @@ void CollectGarbage(EObjectFlags KeepFlags, bool bPerformFullPurge)
 	}
 	GDeadObjects = nullptr;
 
-	// Inner objects first: a destructor may still look at its outer.
-	std::stable_sort(Dead.begin(), Dead.end(), [](const UObject* A, const UObject* B) { return OuterDepth(A) > OuterDepth(B); });
+	// Plain objects before reflection objects (an object needs its class to be
+	// destroyed), and inner objects first (a destructor may look at its outer).
+	auto FreeOrder = [](const UObject* O) { return std::make_pair(O->IsA(UField::StaticClass()) ? 1 : 0, -OuterDepth(O)); };
+	std::stable_sort(Dead.begin(), Dead.end(), [&](const UObject* A, const UObject* B) { return FreeOrder(A) < FreeOrder(B); });
 	for (UObject* Object : Dead)
 	{
 		KestoObjects::FreeObject(Object);

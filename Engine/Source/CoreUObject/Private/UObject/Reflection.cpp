@@ -31,8 +31,9 @@ namespace
 
 std::recursive_mutex& KestoReflection::RegistrationMutex()
 {
-	static std::recursive_mutex* Mutex = new std::recursive_mutex();
-	return *Mutex;
+	// One lock for building types and for the object table: building a type
+	// makes objects, and making an object may build its class's defaults.
+	return FObjectTable::Get().GetMutex();
 }
 
 void KestoReflection::RecordCompiledInType(const TCHAR* PackageName, const TCHAR* TypeName, FTypeBuilderFunc Builder)
