@@ -80,7 +80,6 @@ class FConfigCacheIni
 {
 public:
 	bool GetString(const TCHAR* Section, const TCHAR* Key, FString& Value, const FString& Filename);
-	bool GetText(const TCHAR* Section, const TCHAR* Key, FString& Value, const FString& Filename) { return GetString(Section, Key, Value, Filename); }
 	bool GetInt(const TCHAR* Section, const TCHAR* Key, int32& Value, const FString& Filename);
 	bool GetInt64(const TCHAR* Section, const TCHAR* Key, int64& Value, const FString& Filename);
 	bool GetFloat(const TCHAR* Section, const TCHAR* Key, float& Value, const FString& Filename);
