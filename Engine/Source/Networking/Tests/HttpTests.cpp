@@ -8,6 +8,7 @@
 #include "Async/Async.h"
 #include "Http.h"
 #include "HttpTestServer.h"
+#include "Logging/LogMacros.h"
 
 namespace
 {
@@ -388,4 +389,21 @@ TEST_F(HttpTest, EnvironmentProxiesAreNotUsed)
 	::unsetenv("HTTP_PROXY");
 	ASSERT_TRUE(Outcome.bConnected);
 	EXPECT_EQ(Outcome.Response->GetContentAsString(), TEXT("direct"));
+}
+
+TEST_F(HttpTest, FailuresAreLoggedWithoutCredentialsOrQuery)
+{
+	FRefusingPort Refusing;
+	const std::string Secret = "http://kesto:hunter2@127.0.0.1:" + std::to_string(Refusing.GetPort()) + "/packs/a.pak?token=s3cr3t#frag";
+	FLogCapture Log;
+	FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+	Request->SetURL(Url(Secret));
+	const FOutcome Outcome = RunRequest(Request);
+	EXPECT_FALSE(Outcome.bConnected);
+	const FString Expected = Url("127.0.0.1:" + std::to_string(Refusing.GetPort()) + "/packs/a.pak");
+	EXPECT_TRUE(Log.Contains(*Expected));
+	for (const TCHAR* Hidden : {TEXT("hunter2"), TEXT("kesto:"), TEXT("s3cr3t"), TEXT("frag")})
+	{
+		EXPECT_FALSE(Log.Contains(Hidden)) << FString(Hidden).ToUTF8();
+	}
 }
