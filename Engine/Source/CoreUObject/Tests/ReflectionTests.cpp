@@ -361,3 +361,67 @@ TEST(Config, DefaultObjectReadsItsConfiguration)
 	Settings->MarkAsGarbage();
 	CollectGarbage();
 }
+
+TEST(StructWalk, RuntimeSetsAndMapsKeepTheSparseStorageRules)
+{
+	UScriptStruct* Value = UScriptStruct::CreateRuntimeStruct(nullptr, FName("RuntimeMapValue"));
+	FProperty* Text = KestoReflection::AddRuntimeProperty<FString>(Value, FName("Text"));
+	Value->Finalize();
+
+	UScriptStruct* Holder = UScriptStruct::CreateRuntimeStruct(nullptr, FName("RuntimeMapHolder"));
+	FMapProperty* Map = CastField<FMapProperty>(KestoReflection::AddRuntimeField(Holder,
+		KestoReflection::MakeRuntimeMapProperty(Holder, FName("ByKey"), KestoReflection::MakeParameter<FString>(FName("ByKey_Key"), CPF_None),
+			KestoReflection::MakeStructProperty(nullptr, FName("ByKey"), Value))));
+	FSetProperty* Set = CastField<FSetProperty>(KestoReflection::AddRuntimeField(Holder,
+		KestoReflection::MakeRuntimeSetProperty(Holder, FName("Unique"), KestoReflection::MakeStructProperty(nullptr, FName("Unique"), Value))));
+	Holder->Finalize();
+
+	TArray<uint8> A;
+	A.AddZeroed(Holder->GetStructureSize());
+	Holder->InitializeStruct(A.GetData());
+	FScriptMapHelper Helper(Map, Map->ContainerPtrToValuePtr<void>(A.GetData()));
+	auto Put = [&](const TCHAR* Key, const TCHAR* Payload)
+	{
+		const FString K(Key);
+		uint8* V = Helper.FindOrAdd(&K);
+		*Text->ContainerPtrToValuePtr<FString>(V) = FString(Payload) + TEXT(" with enough text to live on the heap");
+		return Helper.FindMapIndexWithKey(&K);
+	};
+	EXPECT_EQ(Put(TEXT("a"), TEXT("one")), 0);
+	EXPECT_EQ(Put(TEXT("b"), TEXT("two")), 1);
+	EXPECT_EQ(Put(TEXT("c"), TEXT("three")), 2);
+	Helper.RemoveAt(1);
+	EXPECT_FALSE(Helper.IsValidIndex(1));
+	EXPECT_EQ(Helper.Num(), 2);
+	EXPECT_EQ(Helper.GetMaxIndex(), 3);
+	EXPECT_EQ(Helper.FindInternalIndex(1), 2);
+	// The hole freed last is filled first; the other entries keep their slots.
+	EXPECT_EQ(Put(TEXT("d"), TEXT("four")), 1);
+	EXPECT_EQ(Put(TEXT("a"), TEXT("uno")), 0);
+	EXPECT_EQ(Helper.Num(), 3);
+	const FString KeyA(TEXT("a"));
+	EXPECT_TRUE(Text->ContainerPtrToValuePtr<FString>(Helper.FindValueFromKey(&KeyA))->StartsWith(TEXT("uno")));
+
+	FScriptSetHelper SetHelper(Set, Set->ContainerPtrToValuePtr<void>(A.GetData()));
+	TArray<uint8> Element;
+	Element.AddZeroed(Value->GetStructureSize());
+	Value->InitializeStruct(Element.GetData());
+	*Text->ContainerPtrToValuePtr<FString>(Element.GetData()) = TEXT("same value added twice to a set of content structures");
+	EXPECT_EQ(SetHelper.AddElement(Element.GetData()), 0);
+	EXPECT_EQ(SetHelper.AddElement(Element.GetData()), 0);
+	EXPECT_EQ(SetHelper.Num(), 1);
+	Value->DestroyStruct(Element.GetData());
+
+	TArray<uint8> B;
+	B.AddZeroed(Holder->GetStructureSize());
+	Holder->InitializeStruct(B.GetData());
+	Holder->CopyScriptStruct(B.GetData(), A.GetData());
+	EXPECT_TRUE(Holder->CompareScriptStruct(A.GetData(), B.GetData()));
+	FScriptMapHelper Copied(Map, Map->ContainerPtrToValuePtr<void>(B.GetData()));
+	EXPECT_EQ(Copied.FindMapIndexWithKey(&KeyA), 0);
+	Copied.RemoveAt(0);
+	EXPECT_FALSE(Holder->CompareScriptStruct(A.GetData(), B.GetData()));
+
+	Holder->DestroyStruct(A.GetData());
+	Holder->DestroyStruct(B.GetData());
+}

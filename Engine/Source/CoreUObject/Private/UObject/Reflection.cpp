@@ -195,9 +195,19 @@ FProperty* KestoReflection::DuplicateProperty(const FProperty* Source, FFieldVar
 	}
 	else if (const FArrayProperty* ArrayProp = CastField<FArrayProperty>(Source))
 	{
-		const FStructProperty* InnerStruct = CastField<FStructProperty>(ArrayProp->Inner);
-		checkf(InnerStruct != nullptr, TEXT("Cannot copy property %s"), *Source->GetName());
-		Copy = MakeRuntimeStructArrayProperty(NewOwner, Source->GetFName(), InnerStruct->Struct, Source->PropertyFlags);
+		Copy = MakeRuntimeArrayProperty(NewOwner, Source->GetFName(), DuplicateProperty(ArrayProp->Inner, nullptr), Source->PropertyFlags);
+	}
+	else if (const FSetProperty* SetProp = CastField<FSetProperty>(Source))
+	{
+		Copy = MakeRuntimeSetProperty(NewOwner, Source->GetFName(), DuplicateProperty(SetProp->ElementProp, nullptr), Source->PropertyFlags);
+	}
+	else if (const FMapProperty* MapProp = CastField<FMapProperty>(Source))
+	{
+		Copy = MakeRuntimeMapProperty(NewOwner, Source->GetFName(), DuplicateProperty(MapProp->KeyProp, nullptr),
+			DuplicateProperty(MapProp->ValueProp, nullptr), Source->PropertyFlags);
+	}
+	if (Copy)
+	{
 		Copy->SetOffset_Internal(Source->GetOffset_ForInternal());
 	}
 	checkf(Copy != nullptr, TEXT("Cannot copy property %s"), *Source->GetName());
@@ -262,165 +272,6 @@ FFunctionHandle& FFunctionHandle::Meta(const char* Key, const char* Value)
 {
 	Function->SetMetaData(FName(Key), FString(Value));
 	return *this;
-}
-
-// ---- run-time structure fields ----
-namespace
-{
-	// An array whose element type exists only at run time: storage of our
-	// own (data, count, capacity) with the element operations of the inner
-	// property. Native code never names such an array, so no C++ TArray has
-	// to share its layout.
-	struct FRuntimeArray
-	{
-		uint8* Data = nullptr;
-		int32 Num = 0;
-		int32 Max = 0;
-	};
-
-	class FRuntimeArrayOps final : public FScriptArrayOps
-	{
-	public:
-		explicit FRuntimeArrayOps(const FProperty* InInner) : FScriptArrayOps(sizeof(FRuntimeArray), alignof(FRuntimeArray)), Inner(InInner) {}
-
-		int32 Num(const void* P) const override { return static_cast<const FRuntimeArray*>(P)->Num; }
-		uint8* GetData(void* P) const override { return static_cast<FRuntimeArray*>(P)->Data; }
-		void Resize(void* P, int32 NewNum) const override
-		{
-			FRuntimeArray& A = *static_cast<FRuntimeArray*>(P);
-			if (NewNum < A.Num)
-			{
-				for (int32 I = NewNum; I < A.Num; ++I) { Inner->DestroyValue(Element(A, I)); }
-				A.Num = NewNum;
-				return;
-			}
-			Reserve(A, NewNum);
-			for (int32 I = A.Num; I < NewNum; ++I) { Inner->InitializeValue(Element(A, I)); }
-			A.Num = NewNum;
-		}
-		void Insert(void* P, int32 Index, int32 Count) const override
-		{
-			FRuntimeArray& A = *static_cast<FRuntimeArray*>(P);
-			check(Index >= 0 && Index <= A.Num && Count >= 0);
-			const int32 OldNum = A.Num;
-			Resize(P, OldNum + Count);
-			// Move the tail up by copying (elements are not known to be relocatable).
-			for (int32 I = OldNum - 1; I >= Index; --I) { Inner->CopyCompleteValue(Element(A, I + Count), Element(A, I)); }
-			for (int32 I = Index; I < Index + Count && I < OldNum; ++I)
-			{
-				Inner->DestroyValue(Element(A, I));
-				Inner->InitializeValue(Element(A, I));
-			}
-		}
-		void Remove(void* P, int32 Index, int32 Count) const override
-		{
-			FRuntimeArray& A = *static_cast<FRuntimeArray*>(P);
-			check(Index >= 0 && Count >= 0 && Index + Count <= A.Num);
-			for (int32 I = Index; I + Count < A.Num; ++I) { Inner->CopyCompleteValue(Element(A, I), Element(A, I + Count)); }
-			Resize(P, A.Num - Count);
-		}
-		void Empty(void* P, int32 Slack) const override
-		{
-			FRuntimeArray& A = *static_cast<FRuntimeArray*>(P);
-			Resize(P, 0);
-			if (Slack == 0) { FreeData(A); }
-			else { Reserve(A, Slack); }
-		}
-		void Swap(void* P, int32 X, int32 Y) const override
-		{
-			FRuntimeArray& A = *static_cast<FRuntimeArray*>(P);
-			if (X == Y) { return; }
-			std::vector<uint8> Temp(static_cast<size_t>(Inner->GetSize()));
-			Inner->InitializeValue(Temp.data());
-			Inner->CopyCompleteValue(Temp.data(), Element(A, X));
-			Inner->CopyCompleteValue(Element(A, X), Element(A, Y));
-			Inner->CopyCompleteValue(Element(A, Y), Temp.data());
-			Inner->DestroyValue(Temp.data());
-		}
-		void Construct(void* P) const override { new (P) FRuntimeArray(); }
-		void Destruct(void* P) const override
-		{
-			FRuntimeArray& A = *static_cast<FRuntimeArray*>(P);
-			Resize(P, 0);
-			FreeData(A);
-		}
-		void Copy(void* D, const void* S) const override
-		{
-			if (D == S) { return; }
-			const FRuntimeArray& Src = *static_cast<const FRuntimeArray*>(S);
-			Resize(D, Src.Num);
-			FRuntimeArray& Dst = *static_cast<FRuntimeArray*>(D);
-			for (int32 I = 0; I < Src.Num; ++I) { Inner->CopyCompleteValue(Element(Dst, I), Src.Data + I * Stride()); }
-		}
-
-	private:
-		int32 Stride() const { return Inner->GetSize(); }
-		uint8* Element(FRuntimeArray& A, int32 I) const { return A.Data + I * Stride(); }
-		std::align_val_t Align() const { return std::align_val_t(static_cast<size_t>(std::max(1, Inner->GetMinAlignment()))); }
-		void Reserve(FRuntimeArray& A, int32 Capacity) const
-		{
-			if (Capacity <= A.Max) { return; }
-			const int32 NewMax = std::max(Capacity, A.Max * 2);
-			uint8* NewData = static_cast<uint8*>(::operator new(static_cast<size_t>(NewMax) * static_cast<size_t>(Stride()), Align()));
-			std::memset(NewData, 0, static_cast<size_t>(NewMax) * static_cast<size_t>(Stride()));
-			for (int32 I = 0; I < A.Num; ++I)
-			{
-				Inner->InitializeValue(NewData + I * Stride());
-				Inner->CopyCompleteValue(NewData + I * Stride(), Element(A, I));
-				Inner->DestroyValue(Element(A, I));
-			}
-			if (A.Data) { ::operator delete(A.Data, Align()); }
-			A.Data = NewData;
-			A.Max = NewMax;
-		}
-		void FreeData(FRuntimeArray& A) const
-		{
-			if (A.Data) { ::operator delete(A.Data, Align()); }
-			A.Data = nullptr;
-			A.Max = 0;
-		}
-
-		const FProperty* Inner;
-	};
-}
-
-FProperty* KestoReflection::MakeRuntimeStructArrayProperty(FFieldVariant Owner, FName Name, UScriptStruct* ElementStruct, EPropertyFlags Flags)
-{
-	FProperty* Inner = new FStructProperty(nullptr, Name, static_cast<EPropertyFlags>(Flags & CPF_PropagateToArrayInner), 0, ElementStruct);
-	FArrayProperty* Array = new FArrayProperty(Owner, Name, Flags, 0, Inner, new FRuntimeArrayOps(Inner));
-	if (!(Flags & CPF_NativeAccessSpecifiers))
-	{
-		Array->SetPropertyFlags(CPF_NativeAccessSpecifierPublic);
-	}
-	return Array;
-}
-
-FProperty* KestoReflection::AddRuntimeStructProperty(UStruct* Struct, FName Name, UScriptStruct* FieldStruct, EPropertyFlags Flags)
-{
-	if (!FieldStruct->IsLinked())
-	{
-		FieldStruct->StaticLink();
-	}
-	FProperty* P = new FStructProperty(Struct, Name, Flags, 0, FieldStruct);
-	if (!(Flags & CPF_NativeAccessSpecifiers))
-	{
-		P->SetPropertyFlags(CPF_NativeAccessSpecifierPublic);
-	}
-	P->ClearPlace();
-	Struct->AddCppProperty(P);
-	return P;
-}
-
-FProperty* KestoReflection::AddRuntimeStructArrayProperty(UStruct* Struct, FName Name, UScriptStruct* ElementStruct, EPropertyFlags Flags)
-{
-	if (!ElementStruct->IsLinked())
-	{
-		ElementStruct->StaticLink();
-	}
-	FProperty* P = MakeRuntimeStructArrayProperty(Struct, Name, ElementStruct, Flags);
-	P->ClearPlace();
-	Struct->AddCppProperty(P);
-	return P;
 }
 
 // ---- delegate signatures ----

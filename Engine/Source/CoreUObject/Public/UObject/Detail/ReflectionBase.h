@@ -1043,11 +1043,21 @@ namespace KestoReflection
 		return P;
 	}
 
-	// A field holding a (possibly run-time) structure.
+	// Properties whose types exist only at run time (content's structures).
+	// They take ownership of the inner properties given (made with
+	// MakeParameter<T>, MakeStructProperty or another of these).
+	FProperty* MakeStructProperty(FFieldVariant Owner, FName Name, UScriptStruct* Struct, EPropertyFlags Flags = CPF_None);
+	FProperty* MakeRuntimeArrayProperty(FFieldVariant Owner, FName Name, FProperty* Inner, EPropertyFlags Flags = CPF_None);
+	// Sets and maps keep the storage rules of TSet/TMap: a removal leaves a
+	// hole, the hole freed last is filled first, iteration runs in slot order.
+	FProperty* MakeRuntimeSetProperty(FFieldVariant Owner, FName Name, FProperty* Element, EPropertyFlags Flags = CPF_None);
+	FProperty* MakeRuntimeMapProperty(FFieldVariant Owner, FName Name, FProperty* Key, FProperty* Value, EPropertyFlags Flags = CPF_None);
+	// Adds a property made as above to a run-time structure or class (its place comes when it is linked).
+	FProperty* AddRuntimeField(UStruct* Struct, FProperty* Property);
+
+	// Shorthands: a field holding a (possibly run-time) structure, or an array of one.
 	FProperty* AddRuntimeStructProperty(UStruct* Struct, FName Name, UScriptStruct* FieldStruct, EPropertyFlags Flags = CPF_None);
-	// An array property of a (possibly run-time) structure, for any owner.
 	FProperty* MakeRuntimeStructArrayProperty(FFieldVariant Owner, FName Name, UScriptStruct* ElementStruct, EPropertyFlags Flags);
-	// A field holding an array of a (possibly run-time) structure.
 	FProperty* AddRuntimeStructArrayProperty(UStruct* Struct, FName Name, UScriptStruct* ElementStruct, EPropertyFlags Flags = CPF_None);
 
 	// A standalone property of C++ type T (a parameter of a content function).
