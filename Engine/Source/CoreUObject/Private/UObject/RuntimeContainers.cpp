@@ -302,11 +302,13 @@ namespace
 		int32 Align = 1;
 	};
 
-	class FRuntimeSetOps final : public FScriptSetOps
+	// What sets and maps of run-time types share.
+	template <typename TBase>
+	class TRuntimeSparseOps : public TBase
 	{
 	public:
-		explicit FRuntimeSetOps(const FProperty* Element)
-			: FScriptSetOps(sizeof(FRuntimeSparseValue), alignof(FRuntimeSparseValue)), Core(Element, nullptr)
+		TRuntimeSparseOps(const FProperty* Key, const FProperty* Value)
+			: TBase(sizeof(FRuntimeSparseValue), alignof(FRuntimeSparseValue)), Core(Key, Value)
 		{
 		}
 		void Construct(void* P) const override { Core.Construct(P); }
@@ -317,6 +319,15 @@ namespace
 		bool IsValidIndex(const void* P, int32 Index) const override { return Core.IsValidIndex(P, Index); }
 		void RemoveAt(void* P, int32 Index) const override { Core.RemoveAt(P, Index); }
 		void Empty(void* P, int32 Slack) const override { Core.Empty(P, Slack); }
+
+	protected:
+		FRuntimeSparseCore Core;
+	};
+
+	class FRuntimeSetOps final : public TRuntimeSparseOps<FScriptSetOps>
+	{
+	public:
+		explicit FRuntimeSetOps(const FProperty* Element) : TRuntimeSparseOps(Element, nullptr) {}
 		uint8* GetElementPtr(void* P, int32 Index) const override { return Core.KeyAt(P, Index); }
 		int32 FindElementIndex(const void* P, const void* Element) const override { return Core.Find(P, Element); }
 		int32 AddElement(void* P, const void* Element) const override
@@ -324,26 +335,12 @@ namespace
 			bool bAdded = false;
 			return Core.FindOrAdd(P, Element, bAdded);
 		}
-
-	private:
-		FRuntimeSparseCore Core;
 	};
 
-	class FRuntimeMapOps final : public FScriptMapOps
+	class FRuntimeMapOps final : public TRuntimeSparseOps<FScriptMapOps>
 	{
 	public:
-		FRuntimeMapOps(const FProperty* Key, const FProperty* Value)
-			: FScriptMapOps(sizeof(FRuntimeSparseValue), alignof(FRuntimeSparseValue)), Core(Key, Value)
-		{
-		}
-		void Construct(void* P) const override { Core.Construct(P); }
-		void Destruct(void* P) const override { Core.Destruct(P); }
-		void Copy(void* D, const void* S) const override { Core.Copy(D, S); }
-		int32 Num(const void* P) const override { return Core.Num(P); }
-		int32 GetMaxIndex(const void* P) const override { return Core.GetMaxIndex(P); }
-		bool IsValidIndex(const void* P, int32 Index) const override { return Core.IsValidIndex(P, Index); }
-		void RemoveAt(void* P, int32 Index) const override { Core.RemoveAt(P, Index); }
-		void Empty(void* P, int32 Slack) const override { Core.Empty(P, Slack); }
+		FRuntimeMapOps(const FProperty* Key, const FProperty* Value) : TRuntimeSparseOps(Key, Value) {}
 		uint8* GetKeyPtr(void* P, int32 Index) const override { return Core.KeyAt(P, Index); }
 		uint8* GetValuePtr(void* P, int32 Index) const override { return Core.ValueAt(P, Index); }
 		int32 FindMapIndexWithKey(const void* P, const void* Key) const override { return Core.Find(P, Key); }
@@ -359,9 +356,6 @@ namespace
 			bool bAdded = false;
 			return Core.FindOrAdd(P, Key, bAdded);
 		}
-
-	private:
-		FRuntimeSparseCore Core;
 	};
 
 	FProperty* WithAccess(FProperty* P, EPropertyFlags Flags)
