@@ -263,8 +263,12 @@ TEST_F(PakDownloadTest, FailuresLeaveTheOldFileAsItWas)
 	};
 
 	// A stalled server ends the download after this long without a byte.
-	const float DefaultActivityTimeout = FHttpModule::Get().GetHttpActivityTimeout();
-	FHttpModule::Get().SetHttpActivityTimeout(0.3f);
+	struct FShortActivityTimeout
+	{
+		const float Default = FHttpModule::Get().GetHttpActivityTimeout();
+		FShortActivityTimeout() { FHttpModule::Get().SetHttpActivityTimeout(0.3f); }
+		~FShortActivityTimeout() { FHttpModule::Get().SetHttpActivityTimeout(Default); }
+	} ShortActivityTimeout;
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
@@ -284,7 +288,6 @@ TEST_F(PakDownloadTest, FailuresLeaveTheOldFileAsItWas)
 		EXPECT_EQ(Entries(Directory), (std::vector<std::string>{"Content.pak", "Folder.pak", "plain-file"}));
 		EXPECT_FALSE(Downloaders.back()->IsRooted());
 	}
-	FHttpModule::Get().SetHttpActivityTimeout(DefaultActivityTimeout);
 }
 
 TEST_F(PakDownloadTest, SavePathEndingInASeparatorReceivesTheFileName)
