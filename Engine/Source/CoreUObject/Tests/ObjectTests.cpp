@@ -195,6 +195,11 @@ TEST(Events, ContentImplementsAnEventNativeCodeRaises)
 	EXPECT_TRUE(Implemented->OnHit(150, Remaining));
 	EXPECT_EQ(Remaining, -50);
 	EXPECT_EQ(Calls, 2);
+	// Arguments convert as in a C++ call (a number to the parameter's number type).
+	int64 Wide = 0;
+	EXPECT_TRUE(RaiseEvent(Implemented, FName("OnHit"), 10.0, Wide));
+	EXPECT_EQ(Wide, 90);
+	EXPECT_EQ(Calls, 3);
 
 	// Without content's implementation nothing runs and outputs keep their values.
 	UTestThing* Plain = NewObject<UTestThing>();
@@ -206,7 +211,7 @@ TEST(Events, ContentImplementsAnEventNativeCodeRaises)
 	// Unknown events and mismatched arguments call nothing.
 	EXPECT_FALSE(RaiseEvent(Plain, FName("NoSuchEvent")));
 	EXPECT_FALSE(RaiseEvent(Implemented, FName("OnHit"), FString(TEXT("thirty")), Remaining));
-	EXPECT_EQ(Calls, 2);
+	EXPECT_EQ(Calls, 3);
 	// An implementation with other parameters is refused.
 	EXPECT_EQ(ImplementEvent(Content, FName("OnHit"), [](UObject*, float) {}), nullptr);
 
@@ -219,6 +224,7 @@ TEST(Events, NativeDefaultUnlessContentOverrides)
 {
 	UTestThing* Plain = NewObject<UTestThing>();
 	EXPECT_EQ(Plain->Describe(TEXT("thing")), FString(TEXT("thing native")));
+	EXPECT_EQ(RaiseEventWithResult<FString>(Plain, FName("Describe"), TEXT("literal")), FString(TEXT("literal native")));
 
 	UClass* Content = UClass::CreateRuntimeClass(UniqueName(TEXT("DescribeContent")), UTestThing::StaticClass());
 	ASSERT_NE(ImplementEvent(Content, FName("Describe"),

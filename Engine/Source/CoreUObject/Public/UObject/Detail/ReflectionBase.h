@@ -1216,12 +1216,17 @@ namespace KestoReflection
 	bool WriteArgument(const FProperty* Param, uint8* Block, const V& Value)
 	{
 		void* Dest = Block + Param->GetOffset_ForUFunction();
-		if (Param->GetNativeTypeId() == KestoTypeId<V>())
+		if constexpr (!std::is_array_v<V>)
 		{
-			if constexpr (std::is_same_v<V, bool>) { static_cast<const FBoolProperty*>(Param)->SetPropertyValue(Dest, Value); }
-			else { *static_cast<V*>(Dest) = Value; }
-			return true;
+			if (Param->GetNativeTypeId() == KestoTypeId<V>())
+			{
+				if constexpr (std::is_same_v<V, bool>) { static_cast<const FBoolProperty*>(Param)->SetPropertyValue(Dest, Value); }
+				else { *static_cast<V*>(Dest) = Value; }
+				return true;
+			}
 		}
+		// What a C++ call converts on its own: an object pointer to a base's,
+		// a number to another number type, a string literal to a string or name.
 		if constexpr (CObjectPointer<V> || std::is_same_v<V, std::nullptr_t>)
 		{
 			if (const FObjectPropertyBase* ObjProp = CastField<FObjectPropertyBase>(Param))
@@ -1230,6 +1235,36 @@ namespace KestoReflection
 				if (Object == nullptr || ObjProp->PropertyClass == nullptr || Object->IsA(ObjProp->PropertyClass))
 				{
 					ObjProp->SetObjectPropertyValue(Dest, Object);
+					return true;
+				}
+			}
+		}
+		else if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>)
+		{
+			const FNumericProperty* Numeric = CastField<FNumericProperty>(Param);
+			if (Numeric && !Numeric->IsEnum())
+			{
+				if constexpr (std::is_floating_point_v<V>) { Numeric->SetFloatingPointPropertyValue(Dest, static_cast<double>(Value)); }
+				else if constexpr (std::is_signed_v<V>) { Numeric->SetIntPropertyValue(Dest, static_cast<int64>(Value)); }
+				else { Numeric->SetIntPropertyValue(Dest, static_cast<uint64>(Value)); }
+				return true;
+			}
+		}
+		else
+		{
+			if constexpr (std::is_constructible_v<FString, const V&>)
+			{
+				if (Param->GetNativeTypeId() == KestoTypeId<FString>())
+				{
+					*static_cast<FString*>(Dest) = FString(Value);
+					return true;
+				}
+			}
+			if constexpr (std::is_constructible_v<FName, const V&>)
+			{
+				if (Param->GetNativeTypeId() == KestoTypeId<FName>())
+				{
+					*static_cast<FName*>(Dest) = FName(Value);
 					return true;
 				}
 			}
@@ -1246,7 +1281,21 @@ namespace KestoReflection
 		}
 		else if constexpr (CObjectPointer<V>)
 		{
-			Out = static_cast<V>(static_cast<const FObjectPropertyBase*>(Param)->GetObjectPropertyValue(Block + Param->GetOffset_ForUFunction()));
+			if (const FObjectPropertyBase* ObjProp = CastField<FObjectPropertyBase>(Param))
+			{
+				Out = static_cast<V>(ObjProp->GetObjectPropertyValue(Block + Param->GetOffset_ForUFunction()));
+			}
+		}
+		else if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>)
+		{
+			if (const FNumericProperty* Numeric = CastField<FNumericProperty>(Param))
+			{
+				const void* Src = Block + Param->GetOffset_ForUFunction();
+				if constexpr (std::is_floating_point_v<V>) { Out = static_cast<V>(Numeric->GetFloatingPointPropertyValue(Src)); }
+				else if (Numeric->IsFloatingPoint()) { Out = SaturatingFromDouble<V>(Numeric->GetFloatingPointPropertyValue(Src)); }
+				else if constexpr (std::is_signed_v<V>) { Out = static_cast<V>(Numeric->GetSignedIntPropertyValue(Src)); }
+				else { Out = static_cast<V>(Numeric->GetUnsignedIntPropertyValue(Src)); }
+			}
 		}
 	}
 
