@@ -21,7 +21,6 @@ void UBlueprintAsyncActionBase::RegisterWithGameInstance(UObject* WorldContextOb
 void UBlueprintAsyncActionBase::SetReadyToDestroy()
 {
 	RegisteredWith.Reset();
-	MarkAsGarbage();
 }
 
 KESTO_IMPLEMENT_CLASS(UDataAsset, "/Script/Engine", CLASS_Abstract)
