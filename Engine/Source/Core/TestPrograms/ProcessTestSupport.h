@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -128,6 +129,56 @@ namespace ProcessTest
 		const size_t Close = Text.rfind(')');
 		return Close != std::string::npos && Close + 2 < Text.size() ? Text[Close + 2] : '\0';
 	}
+
+	// Copies of the helper program under one unique name, each started with "pause".
+	// Whatever still runs at the end is ended and reaped, so a failed test leaves
+	// nothing behind. Pidfds taken while the children are unreaped make sure that only
+	// they are ever signalled, even after a test has reaped one and its id is reused.
+	struct FNamedHelpers
+	{
+		FTempDir Dir;
+		std::string Name = UniqueName();
+		std::string Program = CopyProgram(HelperExe, Dir / Name);
+		std::vector<pid_t> Pids;
+		std::vector<int> Fds;
+
+		explicit FNamedHelpers(int Count)
+		{
+			for (int I = 0; I < Count; ++I)
+			{
+				const pid_t Pid = SpawnDirect({Program, "pause"});
+				Pids.push_back(Pid);
+				Fds.push_back(Pid > 0 ? OpenPidFd(Pid) : -1);
+			}
+		}
+		~FNamedHelpers()
+		{
+			for (const int Fd : Fds)
+			{
+				if (Fd >= 0)
+				{
+					::syscall(SYS_pidfd_send_signal, Fd, SIGKILL, nullptr, 0);
+					siginfo_t Info{};
+					::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(Fd), &Info, WEXITED);
+					::close(Fd);
+				}
+			}
+		}
+		FNamedHelpers(const FNamedHelpers&) = delete;
+		FNamedHelpers& operator=(const FNamedHelpers&) = delete;
+
+		bool AllStarted() const
+		{
+			for (const int Fd : Fds)
+			{
+				if (Fd < 0)
+				{
+					return false;
+				}
+			}
+			return !Fds.empty();
+		}
+	};
 
 	// A pipe whose read end the child inherits (the write end stays ours), or the other
 	// way round.

@@ -36,6 +36,14 @@ namespace
 		return FString::FromUTF8(Utf8);
 	}
 
+	// Ends a program (and what it started) when the test ends, also when an assertion
+	// returns early: a paused helper left behind would keep the test's output open.
+	struct FEndAtExit
+	{
+		FProcHandle Handle;
+		~FEndAtExit() { FPlatformProcess::TerminateProc(Handle, true); }
+	};
+
 	// Starts the helper program through the layer.
 	FProcHandle StartHelper(const std::string& Arguments, bool bDetached = false, uint32* OutPid = nullptr)
 	{
@@ -231,6 +239,7 @@ TEST(PlatformProcess, ExitCodesAndKill)
 	EXPECT_EQ(Code, 7);
 
 	FProcHandle Paused = StartHelper("pause", false, &Pid);
+	const FEndAtExit EndPaused{Paused};
 	EXPECT_TRUE(FPlatformProcess::IsProcRunning(Paused));
 	FPlatformProcess::TerminateProc(Paused);
 	ASSERT_TRUE(WaitForEnd(static_cast<pid_t>(Pid)));
@@ -264,6 +273,7 @@ TEST(PlatformProcess, LaunchOptions)
 	FTempDir Dir;
 	uint32 Pid = 0;
 	FProcHandle Detached = FPlatformProcess::CreateProc(*Fs(HelperExe), TEXT("pause"), true, true, true, &Pid, -1, *Fs(Dir.Path), nullptr);
+	const FEndAtExit EndDetached{Detached};
 	ASSERT_TRUE(Detached.IsValid());
 	const pid_t DetachedPid = static_cast<pid_t>(Pid);
 	EXPECT_EQ(::getsid(DetachedPid), DetachedPid);
@@ -277,6 +287,7 @@ TEST(PlatformProcess, LaunchOptions)
 	EXPECT_EQ(Flags.PriorityModifier, -1);
 
 	FProcHandle Attached = StartHelper("pause", false, &Pid);
+	const FEndAtExit EndAttached{Attached};
 	EXPECT_EQ(::getsid(static_cast<pid_t>(Pid)), ::getsid(0));
 	EXPECT_FALSE(Attached.GetLaunchFlags().bReallyHidden);
 	FPlatformProcess::TerminateProc(Detached);
@@ -289,6 +300,7 @@ TEST(PlatformProcess, TreeKillEndsTheGrandchild)
 {
 	FPipe Pipe(/*bChildReads*/ false);
 	FProcHandle Handle = StartHelper("tree " + std::to_string(Pipe.Write));
+	const FEndAtExit EndHandle{Handle};
 	ASSERT_TRUE(Handle.IsValid());
 	Pipe.CloseWrite();
 	const std::optional<std::string> Line = ReadLine(Pipe.Read);
@@ -318,6 +330,7 @@ TEST(PlatformProcess, IdsWithoutAHandleAreNeverActedOn)
 {
 	uint32 Pid = 0;
 	FProcHandle Bystander = StartHelper("pause", false, &Pid);
+	const FEndAtExit EndBystander{Bystander};
 	for (const uint32 Id : {0u, 0xFFFFFFFFu, 0x80000000u})
 	{
 		EXPECT_FALSE(FPlatformProcess::IsApplicationRunning(Id));
@@ -374,11 +387,11 @@ TEST(ProcessLookup, ExeRule)
 
 TEST(ProcessLookup, FindsRunningProcessesByExecutableName)
 {
-	FTempDir Dir;
-	const std::string Name = UniqueName();
-	const std::string Program = CopyProgram(HelperExe, Dir / Name);
-	const pid_t Pid = SpawnDirect({Program, "pause"});
-	ASSERT_GT(Pid, 0);
+	FNamedHelpers Helper(1);
+	ASSERT_TRUE(Helper.AllStarted());
+	const std::string& Name = Helper.Name;
+	const std::string& Program = Helper.Program;
+	const pid_t Pid = Helper.Pids[0];
 	const std::string Upper = [&] { std::string U = Name; for (char& C : U) { C = static_cast<char>(std::toupper(C)); } return U; }();
 	for (const std::string& Query : {Name, Name + ".exe", Upper + ".EXE"})
 	{
@@ -394,9 +407,9 @@ TEST(ProcessLookup, FindsRunningProcessesByExecutableName)
 	// The binary replaced on disk: the running instance is still found, by its old path.
 	std::filesystem::remove(Program);
 	EXPECT_TRUE(FProcessLookup::IsRunning(Fs(Name + ".exe")));
-	EXPECT_EQ(FPlatformProcess::GetApplicationName(static_cast<uint32>(Pid)).ToUTF8(), std::filesystem::canonical(Dir.Path).string() + "/" + Name);
+	EXPECT_EQ(FPlatformProcess::GetApplicationName(static_cast<uint32>(Pid)).ToUTF8(), std::filesystem::canonical(Helper.Dir.Path).string() + "/" + Name);
 
-	::kill(Pid, SIGKILL);
+	::syscall(SYS_pidfd_send_signal, Helper.Fds[0], SIGKILL, nullptr, 0);
 	ASSERT_TRUE(WaitForEnd(Pid));
 	EXPECT_EQ(StateOf(Pid), 'Z');
 	EXPECT_FALSE(FProcessLookup::IsRunning(Fs(Name))) << "a zombie is not running";
@@ -405,15 +418,14 @@ TEST(ProcessLookup, FindsRunningProcessesByExecutableName)
 
 TEST(ProcessLookup, TerminateAllEndsEveryMatch)
 {
-	FTempDir Dir;
-	const std::string Name = UniqueName();
-	const std::string Program = CopyProgram(HelperExe, Dir / Name);
-	const pid_t First = SpawnDirect({Program, "pause"});
-	const pid_t Second = SpawnDirect({Program, "pause"});
-	ASSERT_GT(First, 0);
-	ASSERT_GT(Second, 0);
+	FNamedHelpers Helpers(2);
+	ASSERT_TRUE(Helpers.AllStarted());
+	const std::string& Name = Helpers.Name;
+	const pid_t First = Helpers.Pids[0];
+	const pid_t Second = Helpers.Pids[1];
 	uint32 OtherPid = 0;
 	FProcHandle Other = StartHelper("pause", false, &OtherPid);
+	const FEndAtExit EndOther{Other};
 
 	EXPECT_EQ(FProcessLookup::TerminateAll(Fs(Name + ".EXE")), 2);
 	EXPECT_TRUE(IsKilledBySigkill(ReapDirect(First)));
