@@ -344,3 +344,13 @@ TEST(ObjectLifetime, ObjectsOfACollectedRuntimeClassGoWithIt)
 	CollectGarbage();
 	EXPECT_TRUE(Weak.IsStale());
 }
+
+TEST(ObjectLifetime, NoWorldAlongTheOuters)
+{
+	UTestThing* Outer = NewObject<UTestThing>();
+	UTestThing* Inner = NewObject<UTestThing>(Outer);
+	EXPECT_EQ(Inner->GetWorld(), nullptr);
+	EXPECT_EQ(GetTransientPackage()->GetWorld(), nullptr);
+	Outer->MarkAsGarbage();
+	CollectGarbage();
+}

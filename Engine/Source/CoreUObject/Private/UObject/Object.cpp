@@ -266,6 +266,11 @@ bool UObject::IsA(const UClass* SomeBase) const
 	return SomeBase != nullptr && ClassPrivate != nullptr && ClassPrivate->IsChildOf(SomeBase);
 }
 
+UWorld* UObject::GetWorld() const
+{
+	return OuterPrivate ? OuterPrivate->GetWorld() : nullptr;
+}
+
 // ---- internal flags ----
 EInternalObjectFlags UObject::GetInternalFlags() const
 {

@@ -99,8 +99,10 @@ public:
 	// A pointer that still points at a live object of the table.
 	bool IsValidLowLevel() const;
 
-	// The world this object belongs to; plain objects belong to none.
-	virtual UWorld* GetWorld() const { return nullptr; }
+	// The world this object belongs to: the engine's base asks the outer
+	// (an object inside an actor belongs to the actor's world); an object with
+	// no world along its outers answers none.
+	virtual UWorld* GetWorld() const;
 	// After construction and the copy of the class defaults.
 	virtual void PostInitProperties() {}
 	// The first step of destruction (release what the object holds).
