@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -144,13 +145,20 @@ TEST(GetAvailableDiskSpace, MatchesStatvfs)
 		EXPECT_EQ(::statvfs(Dir.Path.c_str(), &Volume), 0);
 		return static_cast<double>(Volume.f_bavail) * Volume.f_frsize / 1048576.0;
 	};
-	// Others may write to the volume meanwhile: the answer lies between two readings.
-	const double Before = Available();
-	const double Reported = UUpdaterGenericFunctions::GetAvailableDiskSpace(Fs(Dir.Path));
-	const double After = Available();
-	const double Slack = 1.0 + 1e-6 * Before;
-	EXPECT_GE(Reported, std::min(Before, After) - Slack);
-	EXPECT_LE(Reported, std::max(Before, After) + Slack);
+	// Others may write to the volume meanwhile: the answer must lie between a reading
+	// before and one after it (within float rounding). A volume that fills and empties
+	// again in between spoils one round, not all of them.
+	bool bBracketed = false;
+	double Reported = 0.0;
+	for (int Round = 0; Round < 5 && !bBracketed; ++Round)
+	{
+		const double Before = Available();
+		Reported = UUpdaterGenericFunctions::GetAvailableDiskSpace(Fs(Dir.Path));
+		const double After = Available();
+		const double Slack = 1e-6 * std::max(Before, After) + 0.01;
+		bBracketed = Reported >= std::min(Before, After) - Slack && Reported <= std::max(Before, After) + Slack;
+	}
+	EXPECT_TRUE(bBracketed) << Reported;
 	EXPECT_GT(Reported, 0.0);
 
 	EXPECT_EQ(UUpdaterGenericFunctions::GetAvailableDiskSpace(FString()), 0.0f);

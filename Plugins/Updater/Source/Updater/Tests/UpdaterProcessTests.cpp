@@ -84,6 +84,7 @@ TEST(UpdaterProcessesDeathTest, KillByOwnNameEndsTheCaller)
 	const std::string Program = CopyProgram(KESTO_KILL_OWN_NAME_EXE, Dir / UniqueName("kself"));
 	// The copy lives outside the build tree, so it finds our libraries through the path.
 	ASSERT_EQ(::setenv("LD_LIBRARY_PATH", KESTO_BINARY_DIR "/lib", 1), 0);
+	// The forked child only calls execl, which is safe also in a process with threads.
 	EXPECT_EXIT(
 		{
 			::execl(Program.c_str(), Program.c_str(), static_cast<char*>(nullptr));
