@@ -354,3 +354,19 @@ TEST(ObjectLifetime, NoWorldAlongTheOuters)
 	Outer->MarkAsGarbage();
 	CollectGarbage();
 }
+
+TEST(ObjectNaming, PartsMadeInTheConstructor)
+{
+	UTestAssembly* Assembly = NewObject<UTestAssembly>();
+	ASSERT_NE(Assembly->Part, nullptr);
+	EXPECT_EQ(Assembly->Part->GetOuter(), Assembly);
+	EXPECT_TRUE(Assembly->Part->HasAnyFlags(RF_DefaultSubObject));
+	EXPECT_EQ(Assembly->Part->GetPathName(), Assembly->GetPathName() + TEXT(":Part"));
+	const UTestAssembly* Defaults = GetDefault<UTestAssembly>();
+	EXPECT_TRUE(Defaults->Part->HasAnyFlags(RF_ArchetypeObject));
+	EXPECT_NE(Defaults->Part, Assembly->Part);
+	TWeakObjectPtr<UTestThing> Part(Assembly->Part);
+	Assembly->MarkAsGarbage();
+	CollectGarbage();
+	EXPECT_TRUE(Part.IsStale());
+}

@@ -116,3 +116,13 @@ float UTestLibrary::Combine(int32 In, const FString& Text, int32& Out, TArray<in
 	InOut.Add(In);
 	return static_cast<float>(In) * 0.5f;
 }
+
+KESTO_IMPLEMENT_CLASS(UTestAssembly, "/Script/KestoTests", CLASS_None)
+{
+	B.Property(&UTestAssembly::Part, "Part", UP::VisibleAnywhere);
+}
+
+UTestAssembly::UTestAssembly(const FObjectInitializer& Initializer)
+{
+	Part = Initializer.CreateDefaultSubobject<UTestThing>(this, FName("Part"));
+}

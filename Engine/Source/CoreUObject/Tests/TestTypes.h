@@ -92,6 +92,16 @@ public:
 	DECLARE_FUNCTION(execReverseArray);
 };
 
+// An object that makes a part of itself in its constructor.
+class UTestAssembly : public UObject
+{
+	KESTO_DECLARE_CLASS(UTestAssembly, UObject)
+
+public:
+	explicit UTestAssembly(const FObjectInitializer& Initializer);
+	UTestThing* Part = nullptr;
+};
+
 // Configuration read into the default object.
 class UTestSettings : public UObject
 {

@@ -30,6 +30,21 @@ T* NewObject(UObject* Outer, FName Name, EObjectFlags Flags = RF_NoFlags)
 	return static_cast<T*>(StaticConstructObject(T::StaticClass(), Outer, Name, Flags));
 }
 
+template <typename T>
+T* UObject::CreateDefaultSubobject(FName SubobjectName, bool bTransient)
+{
+	EObjectFlags Flags = RF_DefaultSubObject | (GetFlags() & (RF_Public | RF_Transient));
+	if (IsTemplate())
+	{
+		Flags |= RF_ArchetypeObject;
+	}
+	if (bTransient)
+	{
+		Flags |= RF_Transient;
+	}
+	return static_cast<T*>(StaticConstructObject(T::StaticClass(), this, SubobjectName, Flags));
+}
+
 // A name not yet used in Outer: BaseName (the class name when none) with the
 // class's next number, "ClassName_0", "ClassName_1"...
 FName MakeUniqueObjectName(UObject* Outer, const UClass* Class, FName BaseName = FName());

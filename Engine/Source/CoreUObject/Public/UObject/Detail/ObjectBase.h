@@ -119,6 +119,11 @@ public:
 	// nothing: the block's outputs keep the values they had.
 	virtual void ProcessEvent(UFunction* Function, void* Parms);
 
+	// A part made with this object (a component of an actor), in this
+	// object; call it from the constructor.
+	template <typename T>
+	T* CreateDefaultSubobject(FName SubobjectName, bool bTransient = false);
+
 	// Reads the Config properties from the configuration: section "/Script/
 	// Pkg.ClassName" of the class's file (ClassConfigName "Game" or "Engine",
 	// or Filename), key = property name; "+Key=" lines for arrays. Keys that
@@ -141,6 +146,23 @@ public:
 	// For the object model's own bookkeeping (reflection objects are built
 	// before their own class exists); not for product code.
 	void SetClassInternal(UClass* InClass) { ClassPrivate = InClass; }
+};
+
+// What the engine passes to constructors that take it; here it only names
+// the object being made (constructors may as well take no argument).
+class FObjectInitializer
+{
+public:
+	explicit FObjectInitializer(UObject* InObject) : Object(InObject) {}
+	UObject* GetObj() const { return Object; }
+	template <typename T>
+	T* CreateDefaultSubobject(UObject* Outer, FName SubobjectName, bool bTransient = false) const
+	{
+		return Outer->CreateDefaultSubobject<T>(SubobjectName, bTransient);
+	}
+
+private:
+	UObject* Object;
 };
 
 // Set and not marked as garbage.

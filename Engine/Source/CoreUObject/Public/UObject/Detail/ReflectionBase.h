@@ -621,7 +621,12 @@ namespace KestoReflection
 	template <typename T>
 	void NativeConstruct(void* Memory)
 	{
-		if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
+		if constexpr (!std::is_abstract_v<T> && std::is_constructible_v<T, const FObjectInitializer&>)
+		{
+			// The object registers itself in its UObject part before T's constructor body runs.
+			new (Memory) T(FObjectInitializer(static_cast<UObject*>(Memory)));
+		}
+		else if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
 		{
 			new (Memory) T();
 		}
