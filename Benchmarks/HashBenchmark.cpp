@@ -2,49 +2,25 @@
 // ratio of times measured in the same run (each iteration times both, one after the
 // other). The goal with 64 KiB chunks is a ratio of at most 1.2.
 
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
-#include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkSupport.h"
 #include "HashBigFiles.h"
 
 namespace
 {
+	using namespace BenchmarkSupport;
+
 	constexpr int64_t FileBytes = 512LL << 20;
 
 	struct FFixture
 	{
-		std::filesystem::path Dir;
-		std::string Path;
+		FScratchDir Dir{"hashbench"};
+		std::string Path = (Dir.Path / "Big.bin").string();
 
-		FFixture()
-		{
-			Dir = std::filesystem::temp_directory_path() / ("hashbench-" + std::to_string(::getpid()));
-			std::filesystem::create_directories(Dir);
-			Path = (Dir / "Big.bin").string();
-			std::ofstream Out(Path, std::ios::binary);
-			std::vector<char> Block(1 << 20);
-			uint64_t State = 0x9E3779B97F4A7C15ULL;
-			for (int64_t Written = 0; Written < FileBytes; Written += static_cast<int64_t>(Block.size()))
-			{
-				for (size_t Index = 0; Index + 8 <= Block.size(); Index += 8)
-				{
-					State = State * 6364136223846793005ULL + 1442695040888963407ULL;
-					std::memcpy(Block.data() + Index, &State, 8);
-				}
-				Out.write(Block.data(), static_cast<std::streamsize>(Block.size()));
-			}
-		}
-		~FFixture() { std::filesystem::remove_all(Dir); }
+		FFixture() { WritePseudoRandomFile(Path, FileBytes, 0x9E3779B97F4A7C15ULL); }
 	};
 
 	FFixture& Fixture()
@@ -53,22 +29,12 @@ namespace
 		return F;
 	}
 
-	double SecondsOf(const std::function<void()>& Work)
-	{
-		const auto Start = std::chrono::steady_clock::now();
-		Work();
-		return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-	}
-
 	void HashBigFileVsMd5sum(benchmark::State& State)
 	{
 		FFixture& F = Fixture();
 		const int32 ChunkSize = static_cast<int32>(State.range(0));
 		const std::string Md5sum = "md5sum '" + F.Path + "' > /dev/null";
-		if (std::system(("cat '" + F.Path + "' > /dev/null").c_str()) != 0)
-		{
-			std::abort();
-		}
+		RunOrAbort("cat '" + F.Path + "' > /dev/null"); // warm the page cache
 		const FString File(F.Path.c_str());
 		double HashSeconds = 0;
 		double Md5sumSeconds = 0;
@@ -76,12 +42,7 @@ namespace
 		{
 			FString Result;
 			const double Hashed = SecondsOf([&] { Result = UHashBigFiles::HashBigFile(File, ChunkSize); });
-			const double Summed = SecondsOf([&] {
-				if (std::system(Md5sum.c_str()) != 0)
-				{
-					std::abort();
-				}
-			});
+			const double Summed = SecondsOf([&] { RunOrAbort(Md5sum); });
 			if (Result.Len() != 32)
 			{
 				std::abort();

@@ -8,13 +8,13 @@
 #include "HttpTestServer.h"
 #include "UObject/UObjectGlobals.h"
 
+#include "BenchmarkSupport.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 
@@ -24,24 +24,20 @@
 
 namespace
 {
+	using namespace BenchmarkSupport;
+
 	constexpr size_t DownloadSize = 256u << 20;
 
 	struct FFixture
 	{
-		std::filesystem::path Dir;
-		std::filesystem::path Source;
+		FScratchDir Scratch{"httpbench"};
+		std::filesystem::path Dir = Scratch.Path;
+		std::filesystem::path Source = Dir / "Served.pak";
 		FHttpTestServer Server;
 
 		FFixture()
 		{
-			Dir = std::filesystem::temp_directory_path() / ("httpbench-" + std::to_string(::getpid()));
-			std::filesystem::create_directories(Dir);
-			Source = Dir / "Served.pak";
-			{
-				const std::string Bytes = FHttpTestServer::RandomBytes(DownloadSize, 7);
-				std::ofstream Out(Source, std::ios::binary);
-				Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-			}
+			WritePseudoRandomFile(Source, DownloadSize, 7);
 			FHttpTestServer::FAnswer Answer;
 			Answer.FilePath = Source.string();
 			Server.SetAnswer("/Served.pak", Answer);
@@ -51,24 +47,13 @@ namespace
 			}
 		}
 
-		~FFixture()
-		{
-			Server.Stop();
-			std::filesystem::remove_all(Dir);
-		}
+		~FFixture() { Server.Stop(); }
 	};
 
 	FFixture& Fixture()
 	{
 		static FFixture F;
 		return F;
-	}
-
-	double SecondsOf(const std::function<void()>& Work)
-	{
-		const auto Start = std::chrono::steady_clock::now();
-		Work();
-		return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 	}
 
 	double CurrentThreadCpuSeconds()
@@ -139,7 +124,8 @@ namespace
 		};
 		auto CurlDownload = [&]
 		{
-			if (std::system(Curl.c_str()) != 0 || std::filesystem::file_size(Theirs) != DownloadSize)
+			RunOrAbort(Curl);
+			if (std::filesystem::file_size(Theirs) != DownloadSize)
 			{
 				std::abort();
 			}

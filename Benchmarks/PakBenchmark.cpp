@@ -3,68 +3,48 @@
 #include "IPlatformFilePak.h"
 #include "PakWriter.h"
 
+#include "BenchmarkSupport.h"
+
 #include "HAL/PlatformFile.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstring>
-#include <functional>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
+	using namespace BenchmarkSupport;
+
 	constexpr int NumEntries = 256;
 	constexpr size_t EntrySize = 1 << 20; // 256 MiB in all
 
 	struct FFixture
 	{
-		std::filesystem::path Dir;
-		std::string PakPath;
-		std::string MountPoint;
+		FScratchDir Dir{"pakbench"};
+		std::string PakPath = (Dir.Path / "Bench.pak").string();
+		std::string MountPoint = (Dir.Path / "Mount").string() + "/";
 		int64_t Bytes = 0;
 
 		FFixture()
 		{
-			Dir = std::filesystem::temp_directory_path() / ("pakbench-" + std::to_string(::getpid()));
-			std::filesystem::create_directories(Dir);
-			PakPath = (Dir / "Bench.pak").string();
-			MountPoint = (Dir / "Mount").string() + "/";
 			FPakWriterOptions Options;
 			Options.MountPoint = MountPoint;
 			FPakWriter Writer(Options);
-			std::mt19937_64 Rng(42);
 			for (int I = 0; I < NumEntries; ++I)
 			{
-				std::vector<uint8_t> Data(EntrySize);
-				for (size_t K = 0; K + 8 <= Data.size(); K += 8)
-				{
-					const uint64_t V = Rng();
-					std::memcpy(Data.data() + K, &V, 8);
-				}
-				Writer.AddFile("Content/Entry" + std::to_string(I) + ".bin", std::move(Data));
+				Writer.AddFile("Content/Entry" + std::to_string(I) + ".bin", PseudoRandomBytes(EntrySize, 42 + I));
 			}
 			if (!Writer.Write(PakPath)) std::abort();
 			Bytes = int64_t(std::filesystem::file_size(PakPath));
 		}
-		~FFixture() { std::filesystem::remove_all(Dir); }
 	};
 
 	FFixture& Fixture()
 	{
 		static FFixture F;
 		return F;
-	}
-
-	double SecondsOf(const std::function<void()>& Work)
-	{
-		const auto Start = std::chrono::steady_clock::now();
-		Work();
-		return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 	}
 
 	// bFirstRead: every iteration mounts the package afresh, so each entry's SHA-1 is checked
@@ -77,7 +57,7 @@ namespace
 		for (int I = 0; I < NumEntries; ++I) Names.emplace_back((F.MountPoint + "Content/Entry" + std::to_string(I) + ".bin").c_str());
 		std::vector<uint8> Buffer(EntrySize);
 		const std::string Cat = "cat '" + F.PakPath + "' > /dev/null";
-		if (std::system(Cat.c_str()) != 0) std::abort(); // warm the page cache
+		RunOrAbort(Cat); // warm the page cache
 		const FString PakName(F.PakPath.c_str());
 
 		auto Layer = std::make_unique<FPakPlatformFile>();
@@ -103,7 +83,7 @@ namespace
 				Layer->Initialize(&IPlatformFile::GetPlatformPhysical(), TEXT(""));
 			}
 			const double Layered = SecondsOf(ReadAll);
-			const double Catted = SecondsOf([&] { if (std::system(Cat.c_str()) != 0) std::abort(); });
+			const double Catted = SecondsOf([&] { RunOrAbort(Cat); });
 			State.SetIterationTime(Layered);
 			LayerSeconds += Layered;
 			CatSeconds += Catted;
