@@ -410,6 +410,9 @@ TEST(StructWalk, RuntimeSetsAndMapsKeepTheSparseStorageRules)
 	EXPECT_EQ(SetHelper.AddElement(Element.GetData()), 0);
 	EXPECT_EQ(SetHelper.AddElement(Element.GetData()), 0);
 	EXPECT_EQ(SetHelper.Num(), 1);
+	// Strings are the same value without regard to case, as in a TSet<FString>.
+	*Text->ContainerPtrToValuePtr<FString>(Element.GetData()) = TEXT("SAME VALUE ADDED TWICE TO A SET OF CONTENT STRUCTURES");
+	EXPECT_EQ(SetHelper.AddElement(Element.GetData()), 0);
 	Value->DestroyStruct(Element.GetData());
 
 	TArray<uint8> B;

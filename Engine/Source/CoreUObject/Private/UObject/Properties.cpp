@@ -493,12 +493,6 @@ const TCHAR* FEnumProperty::ImportText_Direct(const TCHAR* Buffer, void* Propert
 }
 
 // ---- strings ----
-bool FStrProperty::Identical(const void* A, const void* B, uint32) const
-{
-	const FString& ValueA = *static_cast<const FString*>(A);
-	return B ? ValueA.Equals(*static_cast<const FString*>(B), ESearchCase::CaseSensitive) : ValueA.IsEmpty();
-}
-
 namespace
 {
 	// A quoted text with \" and \\ escapes; unquoted, the rest of the buffer

@@ -607,8 +607,8 @@ class FStrProperty : public TProperty<FString, FPropertyWithFallbacks>
 
 public:
 	using TProperty<FString, FPropertyWithFallbacks>::TProperty;
-	// Strings compare with case here (the engine's property identity).
-	bool Identical(const void* A, const void* B, uint32 PortFlags = 0) const override;
+	// Identity is FString's ==, without regard to case, as the hash is (so a
+	// set of strings made through its property holds "a" and "A" once).
 	FString GetCPPType(FString* = nullptr, uint32 = 0) const override { return FString(TEXT("FString")); }
 	void ExportTextItem_Direct(FString& ValueStr, const void* PropertyValue, const void* DefaultValue, UObject* Parent,
 		int32 PortFlags, UObject* ExportRootScope = nullptr) const override;
