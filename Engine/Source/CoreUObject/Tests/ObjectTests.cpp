@@ -263,6 +263,14 @@ TEST(Functions, ProcessEventWithInOutRefAndReturn)
 		EXPECT_EQ(Params[I]->PropertyFlags & CPF_ParmFlags, Expected[I].Flags) << Params[I]->GetName().ToUTF8();
 	}
 	EXPECT_EQ(Function->GetReturnProperty(), Params[4]);
+	FString Names;
+	for (TFieldIterator<UFunction> It(UTestLibrary::StaticClass()); It; ++It)
+	{
+		Names += It->GetName() + TEXT(";");
+	}
+	EXPECT_EQ(Names, FString(TEXT("Combine;ReverseArray;")));
+	ASSERT_EQ(UTestLibrary::StaticClass()->NativeFunctionLookupTable.Num(), 2);
+	EXPECT_EQ(UTestLibrary::StaticClass()->NativeFunctionLookupTable[1].Name, FName("ReverseArray"));
 
 	// The block has the layout of the C++ structure of the parameters.
 	struct FCombineParms

@@ -476,3 +476,40 @@ private:
 	int32 Index = 0;
 	T* Current = nullptr;
 };
+
+// The functions of a class: its own in registration order, then its super classes'.
+template <>
+class TFieldIterator<UFunction>
+{
+public:
+	explicit TFieldIterator(const UStruct* InStruct, EIncludeSuperFlag IncludeSuper = EIncludeSuperFlag::IncludeSuper)
+		: Class(Cast<UClass>(const_cast<UStruct*>(InStruct))), bIncludeSuper(IncludeSuper == EIncludeSuperFlag::IncludeSuper)
+	{
+		Settle();
+	}
+
+	explicit operator bool() const { return Class != nullptr; }
+	bool operator!() const { return Class == nullptr; }
+	TFieldIterator& operator++()
+	{
+		++Index;
+		Settle();
+		return *this;
+	}
+	UFunction* operator*() const { return Class->GetOwnFunctions()[Index]; }
+	UFunction* operator->() const { return **this; }
+
+private:
+	void Settle()
+	{
+		while (Class && Index >= Class->GetOwnFunctions().Num())
+		{
+			Class = bIncludeSuper ? Class->GetSuperClass() : nullptr;
+			Index = 0;
+		}
+	}
+
+	const UClass* Class;
+	bool bIncludeSuper;
+	int32 Index = 0;
+};
