@@ -973,6 +973,15 @@ int32 FScriptSparseOps::FindInternalIndex(const void* Container, int32 LogicalIn
 	return INDEX_NONE;
 }
 
+void FScriptSparseOps::RemoveRange(void* Container, int32 Index, int32 Count) const
+{
+	for (int32 I = Index; I < Index + Count; ++I)
+	{
+		checkf(IsValidIndex(Container, I), TEXT("Slot %d holds no entry"), I);
+		RemoveAt(Container, I);
+	}
+}
+
 // ---- arrays ----
 FArrayProperty::FArrayProperty(FFieldVariant InOwner, FName InName, EPropertyFlags InFlags, int32 InOffset, FProperty* InInner,
 	FScriptArrayOps* InOps)
@@ -1183,15 +1192,6 @@ bool FScriptSetHelper::RemoveElement(const void* Element)
 	return true;
 }
 
-void FScriptSetHelper::RemoveAt(int32 Index, int32 Count)
-{
-	for (int32 I = Index; I < Index + Count; ++I)
-	{
-		checkf(IsValidIndex(I), TEXT("Set index %d is no element"), I);
-		Property->GetOps().RemoveAt(Set, I);
-	}
-}
-
 // ---- maps ----
 FMapProperty::FMapProperty(FFieldVariant InOwner, FName InName, EPropertyFlags InFlags, int32 InOffset, FProperty* InKeyProp,
 	FProperty* InValueProp, FScriptMapOps* InOps)
@@ -1298,15 +1298,6 @@ bool FScriptMapHelper::RemovePair(const void* KeyPtr)
 	}
 	RemoveAt(Index);
 	return true;
-}
-
-void FScriptMapHelper::RemoveAt(int32 Index, int32 Count)
-{
-	for (int32 I = Index; I < Index + Count; ++I)
-	{
-		checkf(IsValidIndex(I), TEXT("Map index %d is no entry"), I);
-		Property->GetOps().RemoveAt(Map, I);
-	}
 }
 
 // ---- delegates ----

@@ -168,6 +168,8 @@ public:
 
 	// The slot of the LogicalIndex-th entry in storage order, or INDEX_NONE.
 	int32 FindInternalIndex(const void* Container, int32 LogicalIndex) const;
+	// Removes Count entries from slot Index on (each must be one; checked).
+	void RemoveRange(void* Container, int32 Index, int32 Count) const;
 };
 
 class FScriptSetOps : public FScriptSparseOps
@@ -339,7 +341,7 @@ public:
 	// Adds a copy of Element unless an equal one is there; returns its slot.
 	int32 AddElement(const void* Element) { return Property->GetOps().AddElement(Set, Element); }
 	bool RemoveElement(const void* Element);
-	void RemoveAt(int32 Index, int32 Count = 1);
+	void RemoveAt(int32 Index, int32 Count = 1) { Property->GetOps().RemoveRange(Set, Index, Count); }
 	void EmptyElements(int32 Slack = 0) { Property->GetOps().Empty(Set, Slack); }
 	// Elements are hashed as they are added; nothing is left to do.
 	void Rehash() {}
@@ -371,7 +373,7 @@ public:
 	int32 AddPair(const void* KeyPtr, const void* ValuePtr) { return Property->GetOps().AddPair(Map, KeyPtr, ValuePtr); }
 	bool RemovePair(const void* KeyPtr);
 	// Removes the entry in slot Index; the other entries keep their slots.
-	void RemoveAt(int32 Index, int32 Count = 1);
+	void RemoveAt(int32 Index, int32 Count = 1) { Property->GetOps().RemoveRange(Map, Index, Count); }
 	void EmptyValues(int32 Slack = 0) { Property->GetOps().Empty(Map, Slack); }
 	void Rehash() {}
 

@@ -785,24 +785,41 @@ UScriptStruct* StaticStruct()
 }
 
 // ---- builders handed to the registration functions ----
-template <typename T>
-class TClassBuilder
+// What class and structure builders share: members and metadata.
+template <typename TDerived, typename T, typename TReflected>
+class TMemberBuilder
 {
 public:
-	explicit TClassBuilder(UClass* InClass) : Class(InClass) {}
-	UClass* GetClass() const { return Class; }
+	explicit TMemberBuilder(TReflected* InTarget) : Target(InTarget) {}
 
-	// A reflected member: Property(&UMyClass::Speed, "Speed", UP::EditAnywhere | UP::BlueprintReadWrite).
+	// A reflected member: Property(&FMyType::Speed, "Speed", UP::EditAnywhere | UP::BlueprintReadWrite).
 	template <typename FieldT, typename OwnerT>
 	FPropertyHandle Property(FieldT OwnerT::*Member, const char* Name, EPropertyFlags Flags = CPF_None)
 	{
-		static_assert(std::is_base_of_v<OwnerT, T>, "a member of this class");
+		static_assert(std::is_base_of_v<OwnerT, T>, "a member of this type");
 		FieldT T::*Own = Member;
-		FProperty* P = KestoReflection::CreateMemberProperty<FieldT>(Class, KestoReflection::NameFromAnsi(Name),
+		FProperty* P = KestoReflection::CreateMemberProperty<FieldT>(Target, KestoReflection::NameFromAnsi(Name),
 			KestoReflection::MemberOffset(Own), Flags);
-		Class->AddCppProperty(P);
+		Target->AddCppProperty(P);
 		return FPropertyHandle{P};
 	}
+
+	TDerived& Meta(const char* Key, const char* Value)
+	{
+		Target->SetMetaData(KestoReflection::NameFromAnsi(Key), FString(Value));
+		return static_cast<TDerived&>(*this);
+	}
+
+protected:
+	TReflected* Target;
+};
+
+template <typename T>
+class TClassBuilder : public TMemberBuilder<TClassBuilder<T>, T, UClass>
+{
+public:
+	explicit TClassBuilder(UClass* InClass) : TMemberBuilder<TClassBuilder<T>, T, UClass>(InClass), Class(InClass) {}
+	UClass* GetClass() const { return Class; }
 
 	// A callable function (static or member) with its native entry.
 	template <auto Fn>
@@ -838,11 +855,6 @@ public:
 		return FFunctionHandle{KestoReflection::BuildFunction<SignatureFn>(Class, Name, Flags, Params, Thunk)};
 	}
 
-	TClassBuilder& Meta(const char* Key, const char* Value)
-	{
-		Class->SetMetaData(KestoReflection::NameFromAnsi(Key), FString(Value));
-		return *this;
-	}
 	TClassBuilder& Flags(EClassFlags InFlags)
 	{
 		Class->ClassFlags |= InFlags;
@@ -861,22 +873,11 @@ private:
 };
 
 template <typename T>
-class TStructBuilder
+class TStructBuilder : public TMemberBuilder<TStructBuilder<T>, T, UScriptStruct>
 {
 public:
-	explicit TStructBuilder(UScriptStruct* InStruct) : Struct(InStruct) {}
+	explicit TStructBuilder(UScriptStruct* InStruct) : TMemberBuilder<TStructBuilder<T>, T, UScriptStruct>(InStruct), Struct(InStruct) {}
 	UScriptStruct* GetStruct() const { return Struct; }
-
-	template <typename FieldT, typename OwnerT>
-	FPropertyHandle Property(FieldT OwnerT::*Member, const char* Name, EPropertyFlags Flags = CPF_None)
-	{
-		static_assert(std::is_base_of_v<OwnerT, T>, "a member of this structure");
-		FieldT T::*Own = Member;
-		FProperty* P = KestoReflection::CreateMemberProperty<FieldT>(Struct, KestoReflection::NameFromAnsi(Name),
-			KestoReflection::MemberOffset(Own), Flags);
-		Struct->AddCppProperty(P);
-		return FPropertyHandle{P};
-	}
 
 	// The structure this one derives from (its fields come after this one's own in iteration).
 	template <typename TParent>
@@ -884,12 +885,6 @@ public:
 	{
 		static_assert(std::is_base_of_v<TParent, T>, "a base of this structure");
 		Struct->SetSuperStruct(KestoReflection::StructOf<TParent>());
-		return *this;
-	}
-
-	TStructBuilder& Meta(const char* Key, const char* Value)
-	{
-		Struct->SetMetaData(KestoReflection::NameFromAnsi(Key), FString(Value));
 		return *this;
 	}
 
