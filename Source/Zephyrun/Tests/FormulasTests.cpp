@@ -259,8 +259,13 @@ TEST(FormulasRunningTest, PercentsAndZones)
 	EXPECT_EQ(Spaced, FString(TEXT("05:41 - 06:26")));
 	F::PaceZoneBoundariesFor_rFTP(0.f, 1, 0.f, Slow, Fast, Text, Spaced);
 	EXPECT_EQ(Text, FString(TEXT("---")));
-	F::PaceZoneBoundariesFor_rFTP(0.f, 4, 0.f, Slow, Fast, Text, Spaced);
-	EXPECT_EQ(Text, FString(TEXT("--00:01")));
+	// With no threshold only the one-second overlap is left, at the slow end of zones 2 to 7.
+	for (int32 Zone = 2; Zone <= 7; ++Zone)
+	{
+		F::PaceZoneBoundariesFor_rFTP(0.f, Zone, 0.f, Slow, Fast, Text, Spaced);
+		EXPECT_EQ(Text, FString(TEXT("--00:01"))) << Zone;
+		EXPECT_EQ(Spaced, FString(TEXT("- - 00:01"))) << Zone;
+	}
 
 	// Percent and pace undo each other; no pace is no percentage and zone 1.
 	for (float Pace : {4.f, 5.5f, 7.f})
@@ -271,7 +276,10 @@ TEST(FormulasRunningTest, PercentsAndZones)
 	EXPECT_EQ(F::PaceToPercent_rFTP(0.f, 5.f, 0.f), 0.f);
 	EXPECT_EQ(F::PaceToPercent_rFTP(-4.f, 5.f, 0.f), 0.f);
 	EXPECT_EQ(F::ZoneFromPace(-4.f, 5.f, 0.f), 1);
+	EXPECT_EQ(F::PaceToPercent_rFTP(std::nanf(""), 5.f, 0.f), 0.f);
+	EXPECT_EQ(F::ZoneFromPace(std::nanf(""), 5.f, 0.f), 1);
 	EXPECT_EQ(F::Percent_rFTP_ToPace(0.f, 5.f, 0.f), 0.f);
+	EXPECT_EQ(F::Percent_rFTP_ToPace(std::nanf(""), 5.f, 0.f), 0.f);
 	EXPECT_EQ(F::Percent_rFTP_ToPace(-50.f, 5.f, 0.f), 0.f);
 }
 
