@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Modules/ModuleManager.h"
 #include "UObject/Class.h"
 #include "UObject/Package.h"
 #include "ZiziVozuBPLibrary.h"
@@ -171,6 +172,13 @@ TEST(ZiziVozuTest, BodyHeight)
 
 TEST(ZiziVozuTest, ContentCallsThroughReflection)
 {
+	// The plug-in's module is known by its name and does no start-up work of its own.
+	ASSERT_TRUE(FModuleManager::Get().ModuleExists(TEXT("ZiziVozu")));
+	IModuleInterface* Module = FModuleManager::Get().LoadModule(TEXT("ZiziVozu"));
+	ASSERT_NE(Module, nullptr);
+	EXPECT_NE(dynamic_cast<FDefaultModuleImpl*>(Module), nullptr);
+	EXPECT_FALSE(Module->IsGameModule());
+
 	UClass* Class = UZiziVozuBPLibrary::StaticClass();
 	ASSERT_NE(Class, nullptr);
 	EXPECT_EQ(Class->GetOutermost()->GetName(), FString(TEXT("/Script/ZiziVozu")));
