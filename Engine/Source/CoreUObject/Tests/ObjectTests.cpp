@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Logging/LogMacros.h"
 #include "TestTypes.h"
 
 namespace
@@ -377,4 +378,37 @@ TEST(ObjectNaming, PartsMadeInTheConstructor)
 	Assembly->MarkAsGarbage();
 	CollectGarbage();
 	EXPECT_TRUE(Part.IsStale());
+}
+
+TEST(ObjectLookup, LoadingAsksTheLoadersForWhatDoesNotLive)
+{
+	UPackage* Package = CreatePackage(TEXT("/Game/LoadTest"));
+	UTestThing* Living = NewObject<UTestThing>(Package, FName("Living"));
+	int32 Asked = 0;
+	const int32 Loader = AddObjectLoader([&](const UClass* Class, const FString& Path) -> UObject*
+	{
+		++Asked;
+		if (Path == FString(TEXT("/Game/LoadTest.Made")))
+		{
+			return NewObject<UTestThing>(Package, FName("Made"));
+		}
+		// A loader that answers something of another kind is not believed.
+		return Path == FString(TEXT("/Game/LoadTest.Wrong")) ? static_cast<UObject*>(Package) : nullptr;
+	});
+	FLogCapture Log;
+	EXPECT_EQ(LoadObject<UTestThing>(nullptr, TEXT("/Game/LoadTest.Living")), Living);
+	EXPECT_EQ(LoadObject<UTestThing>(nullptr, TEXT("TestThing'/Game/LoadTest.Living'")), Living);
+	EXPECT_EQ(Asked, 0);
+	UTestThing* Made = LoadObject<UTestThing>(nullptr, TEXT("/Game/LoadTest.Made"));
+	ASSERT_NE(Made, nullptr);
+	EXPECT_EQ(LoadObject<UTestThing>(nullptr, TEXT("/Game/LoadTest.Made")), Made);
+	EXPECT_EQ(Asked, 1);
+	EXPECT_EQ(Log.Count(TEXT("Failed to find object")), 0);
+	EXPECT_EQ(LoadObject<UTestThing>(nullptr, TEXT("/Game/LoadTest.Wrong")), nullptr);
+	EXPECT_EQ(Log.Count(TEXT("Failed to find object 'TestThing /Game/LoadTest.Wrong'")), 1);
+	EXPECT_EQ(LoadClass<UTestAbstractThing>(nullptr, TEXT("/Script/KestoTests.TestThing"), nullptr, LOAD_NoWarn), nullptr);
+	EXPECT_EQ(LoadClass<UObject>(nullptr, TEXT("/Script/KestoTests.TestThing")), UTestThing::StaticClass());
+	RemoveObjectLoader(Loader);
+	Package->MarkAsGarbage();
+	CollectGarbage();
 }

@@ -2,6 +2,8 @@
 
 // Creating, finding and collecting objects.
 
+#include <functional>
+
 #include "UObject/Detail/FrameBase.h"
 #include "UObject/Detail/SubclassOfBase.h"
 
@@ -74,11 +76,38 @@ T* FindFirstObject(const TCHAR* Name)
 	return static_cast<T*>(StaticFindFirstObject(T::StaticClass(), Name));
 }
 
-// Loading does not exist here: a path is found among the living objects.
-template <typename T>
-T* LoadObject(UObject* Outer, const TCHAR* Name)
+enum ELoadFlags : uint32
 {
-	return FindObject<T>(Outer, Name);
+	LOAD_None = 0x00000000,
+	LOAD_NoWarn = 0x00000002,
+	LOAD_Quiet = 0x00002000,
+};
+
+// Finds an object by path ("/Game/Path/Name.Name", also "Class'/Game/...'")
+// among the living objects, else asks the object loaders (a content-package
+// layer registers one), in the order they were added. The result must be of
+// Class; a miss is logged as a warning unless LOAD_NoWarn is given.
+UObject* StaticLoadObject(const UClass* Class, UObject* InOuter, const TCHAR* Name, const TCHAR* Filename = nullptr,
+	uint32 LoadFlags = LOAD_None);
+// A class that derives from BaseClass ("/Game/Path/Name.Name_C").
+UClass* StaticLoadClass(const UClass* BaseClass, UObject* InOuter, const TCHAR* Name, const TCHAR* Filename = nullptr,
+	uint32 LoadFlags = LOAD_None);
+
+// An object loader: answers the object for a path, or none.
+using FObjectLoaderFunc = std::function<UObject*(const UClass* Class, const FString& Path)>;
+int32 AddObjectLoader(FObjectLoaderFunc Loader);
+void RemoveObjectLoader(int32 LoaderId);
+
+template <typename T>
+T* LoadObject(UObject* Outer, const TCHAR* Name, const TCHAR* Filename = nullptr, uint32 LoadFlags = LOAD_None)
+{
+	return static_cast<T*>(StaticLoadObject(T::StaticClass(), Outer, Name, Filename, LoadFlags));
+}
+
+template <typename T>
+UClass* LoadClass(UObject* Outer, const TCHAR* Name, const TCHAR* Filename = nullptr, uint32 LoadFlags = LOAD_None)
+{
+	return StaticLoadClass(T::StaticClass(), Outer, Name, Filename, LoadFlags);
 }
 
 template <typename T>
