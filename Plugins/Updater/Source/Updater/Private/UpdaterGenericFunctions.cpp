@@ -22,14 +22,17 @@ namespace
 {
 	// A sweep from here would reach every file of the machine. Normalising "/" gives
 	// "", which as a pattern prefix means the root again; other spellings of the root
-	// ("//", "/tmp/..", a link to "/") are caught by resolving the path.
+	// ("//", "/tmp/..", a link to "/", "link/.." after a link) are caught by resolving
+	// the path as the file layer will open it. Not collapsed by text first: ".." after
+	// a link climbs from where the link leads.
 	bool IsWholeFileSystem(const FString& NormalizedRoot)
 	{
 		if (NormalizedRoot.IsEmpty() || NormalizedRoot == TEXT(".") || NormalizedRoot == TEXT(".."))
 		{
 			return true;
 		}
-		const std::string Full = FPaths::ConvertRelativePathToFull(NormalizedRoot).ToUTF8();
+		const std::string Full =
+			IPlatformFile::GetPlatformPhysical().ConvertToAbsolutePathForExternalAppForRead(*NormalizedRoot).ToUTF8();
 		char Resolved[PATH_MAX];
 		return ::realpath(Full.c_str(), Resolved) && std::string_view(Resolved) == "/";
 	}

@@ -129,8 +129,11 @@ TEST(ClearAllTempFiles, RefusesTheWholeFileSystem)
 {
 	FTempDir Dir;
 	fs::create_directory_symlink("/", Dir / "to-root");
+	fs::create_directory_symlink("/tmp", Dir / "to-tmp");
 	for (const std::string& Root : {std::string("/"), std::string("\\"), std::string("//"), std::string("/tmp/.."),
-			 std::string("."), std::string(".."), std::string("./"), Dir / "to-root", Dir / "to-root/"})
+			 std::string("."), std::string(".."), std::string("./"), Dir / "to-root", Dir / "to-root/",
+			 // ".." after a link climbs from where the link leads, not back to where it is written.
+			 Dir / "to-root/..", Dir / "to-tmp/.."})
 	{
 		ASSERT_FALSE(UUpdaterGenericFunctions::ClearAllTempFiles(Fs(Root), false)) << Root;
 	}
