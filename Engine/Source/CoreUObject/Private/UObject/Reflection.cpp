@@ -27,6 +27,8 @@ namespace
 	}
 
 	bool GProcessingRecordedTypes = false;
+	// Nothing recorded waits to be built (the common case for every lookup).
+	std::atomic<bool> GAllRecordedTypesBuilt{false};
 }
 
 std::recursive_mutex& KestoReflection::RegistrationMutex()
@@ -40,10 +42,15 @@ void KestoReflection::RecordCompiledInType(const TCHAR* PackageName, const TCHAR
 {
 	std::lock_guard<std::recursive_mutex> Lock(RegistrationMutex());
 	RecordedTypes().push_back(FRecordedType{FString(PackageName), FString(TypeName), Builder, false});
+	GAllRecordedTypesBuilt.store(false, std::memory_order_release);
 }
 
 void ProcessNewlyLoadedUObjects()
 {
+	if (GAllRecordedTypesBuilt.load(std::memory_order_acquire))
+	{
+		return;
+	}
 	std::lock_guard<std::recursive_mutex> Lock(KestoReflection::RegistrationMutex());
 	if (GProcessingRecordedTypes)
 	{
@@ -60,6 +67,7 @@ void ProcessNewlyLoadedUObjects()
 		}
 	}
 	GProcessingRecordedTypes = false;
+	GAllRecordedTypesBuilt.store(true, std::memory_order_release);
 }
 
 FName KestoReflection::NameWithoutPrefix(const TCHAR* CppName)
