@@ -96,11 +96,19 @@ TEST_F(HashThreadTest, ASecondStartKeepsTheFirstWorkerAndItsFile)
 {
 	WriteFile(Temp.Native("a"), "first file");
 	WriteFile(Temp.Native("b"), "second file");
-	ASSERT_TRUE(First->InitThread(Temp.Path("a")));
-	FHashThread* Worker = FHashThread::Instance;
-	EXPECT_TRUE(Second->InitThread(Temp.Path("b")));
-	EXPECT_EQ(FHashThread::Instance, Worker) << "nothing new is started";
-	WaitForWorker();
+	{
+		// The second start comes while the first worker is still reading.
+		FFaultInjectingPlatformFile Gate;
+		Gate.bHoldReads = true;
+		ASSERT_TRUE(First->InitThread(Temp.Path("a")));
+		FHashThread* Worker = FHashThread::Instance;
+		ASSERT_TRUE(Gate.ReadReached.Wait(10000));
+		EXPECT_TRUE(Second->InitThread(Temp.Path("b")));
+		EXPECT_EQ(FHashThread::Instance, Worker) << "nothing new is started";
+		EXPECT_FALSE(Second->IsThreadFinished());
+		Gate.ReleaseReads();
+		WaitForWorker();
+	}
 	EXPECT_EQ(U8(Second->GetMD5Hash()), Md5sum(Temp.Native("a")));
 
 	// The worker belongs to the process: the actor that started it can go.
