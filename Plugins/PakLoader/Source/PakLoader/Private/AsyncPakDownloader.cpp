@@ -95,12 +95,20 @@ public:
 
 private:
 	// "<destination>.<random>.temp": unique, so that downloads to one place never share
-	// a file, and named like the other temporary files the updater clears away.
+	// a file, and named like the other temporary files the updater clears away. A name
+	// too long to take the suffix gives "<random>.temp" in the same folder instead.
 	static FString MakeTempPath(const FString& Destination)
 	{
 		std::random_device Random;
 		const uint64 Token = (static_cast<uint64>(Random()) << 32) ^ Random();
-		return Destination + FString::Printf(TEXT(".%016llx.temp"), static_cast<unsigned long long>(Token));
+		const FString Suffix = FString::Printf(TEXT(".%016llx.temp"), static_cast<unsigned long long>(Token));
+		constexpr size_t MaxNameBytes = 255;
+		if (FPaths::GetCleanFilename(Destination).ToUTF8().size() + Suffix.ToUTF8().size() <= MaxNameBytes)
+		{
+			return Destination + Suffix;
+		}
+		const FString Directory = FPaths::GetPath(Destination);
+		return (Directory.IsEmpty() ? FString() : Directory + TEXT("/")) + Suffix.Mid(1);
 	}
 
 	const FString Destination;

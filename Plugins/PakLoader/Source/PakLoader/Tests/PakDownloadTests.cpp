@@ -330,6 +330,24 @@ TEST_F(PakDownloadTest, SavePathEndingInASeparatorReceivesTheFileName)
 	EXPECT_EQ(Entries(Target), (std::vector<std::string>{"Extra.pak"}));
 }
 
+TEST_F(PakDownloadTest, ANameAtTheFileSystemsLimitIsStillWritten)
+{
+	const std::string Served = FHttpTestServer::RandomBytes(5000, 28);
+	FHttpTestServer::FAnswer Answer;
+	Answer.Body = FHttpTestServer::MakeBody(Served);
+	Server.SetAnswer("/Long.pak", Answer);
+	// 255 bytes is the longest name the file system takes; the file written beside it
+	// must not need a longer one.
+	const fs::path Target = Directory / (std::string(251, 'p') + ".pak");
+	WriteFile(Target, OldBytes);
+
+	UDownloadListener* Listener = StartDownload(Server.Url("/Long.pak"), Target);
+	ASSERT_TRUE(WaitUntilEnded({Listener}));
+	ASSERT_EQ(Listener->Successes.size(), 1u);
+	EXPECT_TRUE(ReadFile(Target) == Served);
+	EXPECT_EQ(Entries(Directory), (std::vector<std::string>{"Content.pak", Target.filename().string()}));
+}
+
 TEST_F(PakDownloadTest, ADownloaderThatIsGoneHearsNothingAndLeavesNothing)
 {
 	FHttpTestServer::FAnswer Answer;
