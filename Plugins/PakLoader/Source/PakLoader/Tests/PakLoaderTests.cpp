@@ -15,10 +15,12 @@
 #include "PakWriter.h"
 #include "Sound/SoundWave.h"
 #include "UObject/Class.h"
+#include "UObject/UnrealType.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -179,7 +181,7 @@ TEST_F(PakLoaderTest, PackedFoldersMountAndHashLikeTheirSources)
 	ASSERT_TRUE(UPakLoaderLibrary::RegisterEncryptionKey(TEXT("01020304-0506-0708-090A-0B0C0D0E0F10"), Str(TestKey)));
 	const std::string Guid = "-guid=0102030405060708090A0B0C0D0E0F10";
 	int N = 0;
-	for (const std::string Flags : {std::string(), std::string("-compress"), "-aes=" + TestKey + " " + Guid, "-compress -aes=" + TestKey + " " + Guid})
+	for (const std::string& Flags : {std::string(), std::string("-compress"), "-aes=" + TestKey + " " + Guid, "-compress -aes=" + TestKey + " " + Guid})
 	{
 		SCOPED_TRACE(Flags);
 		const std::string Pak = Pack(Src, Flags, "Pack" + std::to_string(N++) + ".pak");
@@ -437,6 +439,44 @@ TEST(PakLoaderLayer, TheLibraryInstallsOnePakLayerOnTop)
 	EXPECT_EQ(FString(FPlatformFileManager::Get().GetPlatformFile().GetName()), FString(TEXT("PakFile")));
 }
 
+// In a fresh process (the "threadsafe" style runs the test again from the start): the first
+// call of the library puts a new layer on top, or takes a "PakFile" layer that is there already.
+TEST(PakLoaderLayer, TheFirstCallFindsOrInstallsTheLayer)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(
+		{
+			const bool bNoneBefore = FPlatformFileManager::Get().FindPlatformFile(TEXT("PakFile")) == nullptr;
+			const bool bAnswer = UPakLoaderLibrary::DoesPakDirectoryExist(TEXT("/nowhere"));
+			IPlatformFile* Found = FPlatformFileManager::Get().FindPlatformFile(TEXT("PakFile"));
+			const bool bOnTop = Found && Found == &FPlatformFileManager::Get().GetPlatformFile()
+				&& Found == UPakLoaderLibrary::GetPakPlatformFile();
+			std::_Exit(bNoneBefore && !bAnswer && bOnTop ? 0 : 1);
+		},
+		::testing::ExitedWithCode(0), "");
+
+	// The child runs this test again: it takes the parent's log name from the environment.
+	if (!std::getenv("PAKLOADER_FOUND_LOG"))
+	{
+		::setenv("PAKLOADER_FOUND_LOG", (fs::temp_directory_path() / ("PakLoaderFound" + std::to_string(::getpid()) + ".log")).c_str(), 1);
+	}
+	const std::string Log = std::getenv("PAKLOADER_FOUND_LOG");
+	fs::remove(Log);
+	EXPECT_EXIT(
+		{
+			FPakPlatformFile* Existing = new FPakPlatformFile();
+			Existing->Initialize(&FPlatformFileManager::Get().GetPlatformFile(), TEXT(""));
+			FPlatformFileManager::Get().SetPlatformFile(*Existing);
+			UPakLoaderLibrary::EnableRuntimeLog(true, Str(Log));
+			const bool bTaken = UPakLoaderLibrary::GetPakPlatformFile() == Existing && &FPlatformFileManager::Get().GetPlatformFile() == Existing;
+			std::_Exit(bTaken ? 0 : 1);
+		},
+		::testing::ExitedWithCode(0), "");
+	const std::string Text = ReadFile(Log);
+	EXPECT_TRUE(std::regex_match(Text, std::regex(R"(\[[0-9.-]{19}\] Verbose: Found PakPlatformFile\n)"))) << Text;
+	fs::remove(Log);
+}
+
 TEST(PakLoaderNames, ProjectAndBuildQuestions)
 {
 	EXPECT_EQ(UPakLoaderLibrary::GetProjectName(), FString(FApp::GetProjectName()));
@@ -470,23 +510,64 @@ TEST(PakLoaderNames, ProjectAndBuildQuestions)
 	SetForTests({});
 }
 
+// Every function as content sees it: static, public, native, Blueprint-callable, pure where
+// it has no execution pins, parameters by name and in order, outputs marked.
 TEST(PakLoaderReflection, ThirtyFunctionsInScriptPakLoader)
 {
 	UClass* Class = UPakLoaderLibrary::StaticClass();
 	EXPECT_EQ(Class->GetPackage()->GetName(), FString(TEXT("/Script/PakLoader")));
-	const char* Names[] = {"MountPakFileEasy", "MountPakFile", "UnmountPakFile", "IsValidPakFile", "GetMountedPakFilenames",
-		"RegisterMountPoint", "UnRegisterMountPoint", "RegisterEncryptionKey", "LoadPakAssetRegistryFile", "EnableRuntimeLog",
-		"RuntimeLog", "DoesPakDirectoryExist", "GetFilesInPak", "GetFilesInPakDirectory", "GetPakFileAnimSequence",
-		"GetPakFileClass", "GetPakFileMaterial", "GetPakFileMaterialInstanceConstant", "GetPakFileObject",
-		"GetPakFileSkeletalMesh", "GetPakFileSound", "GetPakFileStaticMesh", "GetPakFileText", "GetPakFileTexture2D",
-		"SHA1SUM", "TryConvertFilenameToLongPackageName", "GetShortName", "GetProjectName", "ProjectPersistentDownloadDir",
-		"IsPackagedBuild"};
-	for (const char* Function : Names)
+	EXPECT_EQ(Class->GetSuperClass(), UBlueprintFunctionLibrary::StaticClass());
+	EXPECT_EQ(Class->ClassConfigName, FName(TEXT("Engine")));
+	// Parameters in order; "&" marks an output, "ReturnValue" the result.
+	const struct { const char* Name; bool bPure; std::vector<std::string> Params; } Functions[] = {
+		{"MountPakFileEasy", false, {"PakFilename", "ReturnValue"}},
+		{"MountPakFile", false, {"PakFilename", "MountPath", "ReturnValue"}},
+		{"UnmountPakFile", false, {"PakFilename", "ReturnValue"}},
+		{"IsValidPakFile", false, {"PakFilename", "&PakSize", "ReturnValue"}},
+		{"GetMountedPakFilenames", true, {"ReturnValue"}},
+		{"RegisterMountPoint", false, {"RootPath", "ContentPath"}},
+		{"UnRegisterMountPoint", false, {"RootPath", "ContentPath"}},
+		{"RegisterEncryptionKey", false, {"Guid", "AesKey", "ReturnValue"}},
+		{"LoadPakAssetRegistryFile", false, {"AssetRegistryFile"}},
+		{"EnableRuntimeLog", false, {"bEnable", "NewLogPath"}},
+		{"RuntimeLog", false, {"Text"}},
+		{"DoesPakDirectoryExist", true, {"PakDirectory", "ReturnValue"}},
+		{"GetFilesInPak", true, {"PakFilename", "bUAssetOnly", "ReturnValue"}},
+		{"GetFilesInPakDirectory", false, {"PakDirectory", "bRecursively", "ReturnValue"}},
+		{"GetPakFileAnimSequence", true, {"Filename", "ReturnValue"}},
+		{"GetPakFileClass", true, {"Filename", "ReturnValue"}},
+		{"GetPakFileMaterial", true, {"Filename", "ReturnValue"}},
+		{"GetPakFileMaterialInstanceConstant", true, {"Filename", "ReturnValue"}},
+		{"GetPakFileObject", true, {"Filename", "ReturnValue"}},
+		{"GetPakFileSkeletalMesh", true, {"Filename", "ReturnValue"}},
+		{"GetPakFileSound", true, {"Filename", "ReturnValue"}},
+		{"GetPakFileStaticMesh", true, {"Filename", "ReturnValue"}},
+		{"GetPakFileText", true, {"Filename", "&String", "ReturnValue"}},
+		{"GetPakFileTexture2D", true, {"Filename", "ReturnValue"}},
+		{"SHA1SUM", true, {"Filename", "ReturnValue"}},
+		{"TryConvertFilenameToLongPackageName", true, {"Filename", "&PackageName", "ReturnValue"}},
+		{"GetShortName", true, {"LongName", "ReturnValue"}},
+		{"GetProjectName", true, {"ReturnValue"}},
+		{"ProjectPersistentDownloadDir", true, {"ReturnValue"}},
+		{"IsPackagedBuild", true, {"ReturnValue"}},
+	};
+	int Count = 0;
+	for (TFieldIterator<UFunction> It(Class, EIncludeSuperFlag::ExcludeSuper); It; ++It) ++Count;
+	EXPECT_EQ(Count, 30);
+	for (const auto& Function : Functions)
 	{
-		UFunction* F = Class->FindFunctionByName(FName(Function));
-		ASSERT_NE(F, nullptr) << Function;
-		EXPECT_TRUE(F->HasAnyFunctionFlags(FUNC_Static | FUNC_Native)) << Function;
+		SCOPED_TRACE(Function.Name);
+		UFunction* F = Class->FindFunctionByName(FName(Function.Name));
+		ASSERT_NE(F, nullptr);
+		for (EFunctionFlags Flag : {FUNC_Static, FUNC_Public, FUNC_Native, FUNC_BlueprintCallable}) EXPECT_TRUE(F->HasAllFunctionFlags(Flag));
+		EXPECT_EQ(F->HasAnyFunctionFlags(FUNC_BlueprintPure), Function.bPure);
+		std::vector<std::string> Params;
+		for (TFieldIterator<FProperty> P(F); P; ++P)
+		{
+			const bool bOutput = P->HasAnyPropertyFlags(CPF_OutParm) && !P->HasAnyPropertyFlags(CPF_ConstParm | CPF_ReturnParm);
+			Params.push_back((bOutput ? "&" : "") + Utf8(P->GetName()));
+			EXPECT_EQ(P->HasAnyPropertyFlags(CPF_ReturnParm), Params.back() == "ReturnValue");
+		}
+		EXPECT_EQ(Params, Function.Params);
 	}
-	EXPECT_TRUE(Class->FindFunctionByName(FName("SHA1SUM"))->HasAnyFunctionFlags(FUNC_BlueprintPure));
-	EXPECT_FALSE(Class->FindFunctionByName(FName("GetFilesInPakDirectory"))->HasAnyFunctionFlags(FUNC_BlueprintPure));
 }
