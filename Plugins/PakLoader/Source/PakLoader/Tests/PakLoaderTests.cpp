@@ -377,6 +377,28 @@ TEST_F(PakLoaderTest, EncryptionKeysAreCheckedBeforeTheyAreBroadcast)
 	EXPECT_TRUE(UPakLoaderLibrary::MountPakFileEasy(Str(Late)));
 }
 
+// A registry file that is missing or cannot be read as one changes nothing; one inside a
+// package that is only mounted (no root registered) is found through the layer and merged.
+TEST_F(PakLoaderTest, RegistryFilesLoadFromPackagesOrNotAtAll)
+{
+	const int32 Before = IAssetRegistry::Get().GetNumAppendedStates();
+	UPakLoaderLibrary::LoadPakAssetRegistryFile(Str((Root / "missing.bin").string()));
+	WriteFile(Root / "garbage.bin", std::string(100, 'g'));
+	UPakLoaderLibrary::LoadPakAssetRegistryFile(Str((Root / "garbage.bin").string()));
+	UPakLoaderLibrary::LoadPakAssetRegistryFile(FString());
+	EXPECT_EQ(IAssetRegistry::Get().GetNumAppendedStates(), Before);
+
+	const std::string Pak = Pack(MakeSourceFolder(), "-compress");
+	ASSERT_TRUE(UPakLoaderLibrary::MountPakFile(Str(Pak), FString()));
+	EXPECT_TRUE(UPakLoaderLibrary::GetMountedPakFilenames().Contains(Str(Pak)));
+	EXPECT_FALSE(FPackageName::MountPointExists(RootPath())) << "MountPakFile registers nothing";
+	EXPECT_EQ(IAssetRegistry::Get().GetNumAppendedStates(), Before) << "and merges nothing";
+	fs::remove_all(Root / "src");
+	UPakLoaderLibrary::LoadPakAssetRegistryFile(Str(MountPoint() + "AssetRegistry.bin"));
+	EXPECT_EQ(IAssetRegistry::Get().GetNumAppendedStates(), Before + 1);
+	EXPECT_NE(IAssetRegistry::Get().GetAssetByObjectPath(RootPath() + TEXT("Meshes/Chair.Chair")), nullptr);
+}
+
 TEST_F(PakLoaderTest, RuntimeLogAppendsLinesOnlyWhileEnabled)
 {
 	UPakLoaderLibrary::EnableRuntimeLog(false, Str(Log));
