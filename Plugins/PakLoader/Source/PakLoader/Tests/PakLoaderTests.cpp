@@ -429,6 +429,10 @@ TEST_F(PakLoaderTest, ListingPackagesAndDirectories)
 	EXPECT_EQ(UPakLoaderLibrary::GetFilesInPak(Str(Pak), false).Num(), 7) << "unmounted, delete record left out";
 	EXPECT_EQ(Names(UPakLoaderLibrary::GetFilesInPak(Str(Pak), false))[0], "AssetRegistry.bin") << "a root file gives its bare name";
 	EXPECT_EQ(UPakLoaderLibrary::GetFilesInPak(Str((Root / "missing.pak").string()), false).Num(), 0);
+	std::string Cut = ReadFile(Pak);
+	Cut.resize(Cut.size() / 2);
+	WriteFile(Root / "cut.pak", Cut);
+	EXPECT_EQ(UPakLoaderLibrary::GetFilesInPak(Str((Root / "cut.pak").string()), false).Num(), 0) << "not a valid package";
 
 	ASSERT_TRUE(UPakLoaderLibrary::MountPakFile(Str(Pak), FString()));
 	WriteFile(Root / Name / "Content/Disk.txt", "disk");
