@@ -226,7 +226,7 @@ namespace
 		va_list& Args;
 	};
 
-	// Numbers go through the C library, with the spec rebuilt in narrow form
+	// Numbers go through the C library, with the conversion rebuilt in narrow form
 	// (width and precision already resolved into it).
 	template <typename ValueType>
 	void AppendFormatted(FString& Out, const std::string& Spec, ValueType Value)
