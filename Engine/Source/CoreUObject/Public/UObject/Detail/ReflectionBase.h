@@ -636,15 +636,17 @@ namespace KestoReflection
 		}
 	}
 
-	template <typename T>
-	UClass* GetOrBuildClass(TLazyState<UClass>& State, const TCHAR* PackageName, const TCHAR* CppName, EClassFlags Flags, const TCHAR* ReflectedName)
+	// Builds a reflected type once, on first demand, under the registration lock. A type asked for
+	// again while it is being built (a self-reference) gets the object under construction.
+	template <typename TObj, typename ConstructT, typename FillT>
+	TObj* BuildOnce(TLazyState<TObj>& State, const TCHAR* PackageName, ConstructT&& Construct, FillT&& Fill)
 	{
-		if (UClass* Done = State.Done.load(std::memory_order_acquire))
+		if (TObj* Done = State.Done.load(std::memory_order_acquire))
 		{
 			return Done;
 		}
 		std::lock_guard<std::recursive_mutex> Lock(RegistrationMutex());
-		if (UClass* Done = State.Done.load(std::memory_order_acquire))
+		if (TObj* Done = State.Done.load(std::memory_order_acquire))
 		{
 			return Done;
 		}
@@ -658,24 +660,38 @@ namespace KestoReflection
 		{
 			return Built;
 		}
-		uint32 AllFlags = Flags | CLASS_Native;
-		if constexpr (std::is_abstract_v<T>) { AllFlags |= CLASS_Abstract; }
-		UClass* Class = ConstructNativeClass(Package, ReflectedName ? FName(ReflectedName) : NameWithoutPrefix(CppName), sizeof(T), alignof(T),
-			static_cast<EClassFlags>(AllFlags), &NativeConstruct<T>);
-		State.InProgress = Class;
-		UClass* SuperClass = nullptr;
-		if constexpr (!std::is_same_v<T, UObject>)
-		{
-			static_assert(std::is_base_of_v<typename T::Super, T>, "Super must be the base class");
-			SuperClass = T::Super::StaticClass();
-		}
-		FinishNativeClass(Class, SuperClass);
-		TClassBuilder<T> Builder(Class);
-		KestoRegisterReflection(Builder);
-		Class->StaticLink();
-		State.Done.store(Class, std::memory_order_release);
+		TObj* Made = Construct(Package);
+		State.InProgress = Made;
+		Fill(Made);
+		State.Done.store(Made, std::memory_order_release);
 		State.InProgress = nullptr;
-		return Class;
+		return Made;
+	}
+
+	template <typename T>
+	UClass* GetOrBuildClass(TLazyState<UClass>& State, const TCHAR* PackageName, const TCHAR* CppName, EClassFlags Flags, const TCHAR* ReflectedName)
+	{
+		return BuildOnce(State, PackageName,
+			[&](UPackage* Package)
+			{
+				uint32 AllFlags = Flags | CLASS_Native;
+				if constexpr (std::is_abstract_v<T>) { AllFlags |= CLASS_Abstract; }
+				return ConstructNativeClass(Package, ReflectedName ? FName(ReflectedName) : NameWithoutPrefix(CppName), sizeof(T), alignof(T),
+					static_cast<EClassFlags>(AllFlags), &NativeConstruct<T>);
+			},
+			[](UClass* Class)
+			{
+				UClass* SuperClass = nullptr;
+				if constexpr (!std::is_same_v<T, UObject>)
+				{
+					static_assert(std::is_base_of_v<typename T::Super, T>, "Super must be the base class");
+					SuperClass = T::Super::StaticClass();
+				}
+				FinishNativeClass(Class, SuperClass);
+				TClassBuilder<T> Builder(Class);
+				KestoRegisterReflection(Builder);
+				Class->StaticLink();
+			});
 	}
 
 	template <typename T>
@@ -711,34 +727,15 @@ namespace KestoReflection
 	template <typename T>
 	UScriptStruct* GetOrBuildStruct(TLazyState<UScriptStruct>& State, const TCHAR* PackageName, const TCHAR* CppName, const TCHAR* ReflectedName)
 	{
-		if (UScriptStruct* Done = State.Done.load(std::memory_order_acquire))
-		{
-			return Done;
-		}
-		std::lock_guard<std::recursive_mutex> Lock(RegistrationMutex());
-		if (UScriptStruct* Done = State.Done.load(std::memory_order_acquire))
-		{
-			return Done;
-		}
-		if (State.InProgress)
-		{
-			return State.InProgress;
-		}
-		UPackage* Package = FindOrCreateScriptPackage(PackageName);
-		// Making the package may have built this very type (the object model's own classes).
-		if (auto* Built = State.Done.load(std::memory_order_acquire))
-		{
-			return Built;
-		}
-		UScriptStruct* Struct = ConstructNativeStruct(Package, ReflectedName ? FName(ReflectedName) : NameWithoutPrefix(CppName));
-		State.InProgress = Struct;
-		FinishNativeStruct(Struct, new TCppStructOps<T>());
-		TStructBuilder<T> Builder(Struct);
-		KestoRegisterReflection(Builder);
-		Struct->StaticLink();
-		State.Done.store(Struct, std::memory_order_release);
-		State.InProgress = nullptr;
-		return Struct;
+		return BuildOnce(State, PackageName,
+			[&](UPackage* Package) { return ConstructNativeStruct(Package, ReflectedName ? FName(ReflectedName) : NameWithoutPrefix(CppName)); },
+			[](UScriptStruct* Struct)
+			{
+				FinishNativeStruct(Struct, new TCppStructOps<T>());
+				TStructBuilder<T> Builder(Struct);
+				KestoRegisterReflection(Builder);
+				Struct->StaticLink();
+			});
 	}
 
 	void FinishNativeEnum(UEnum* Enum, const TArray<TPair<FName, int64>>& Entries, UEnum::ECppForm Form,
@@ -747,34 +744,15 @@ namespace KestoReflection
 	template <typename E>
 	UEnum* GetOrBuildEnum(TLazyState<UEnum>& State, const TCHAR* PackageName, const TCHAR* CppName)
 	{
-		if (UEnum* Done = State.Done.load(std::memory_order_acquire))
-		{
-			return Done;
-		}
-		std::lock_guard<std::recursive_mutex> Lock(RegistrationMutex());
-		if (UEnum* Done = State.Done.load(std::memory_order_acquire))
-		{
-			return Done;
-		}
-		if (State.InProgress)
-		{
-			return State.InProgress;
-		}
-		UPackage* Package = FindOrCreateScriptPackage(PackageName);
-		// Making the package may have built this very type (the object model's own classes).
-		if (auto* Built = State.Done.load(std::memory_order_acquire))
-		{
-			return Built;
-		}
-		UEnum* Enum = ConstructNativeEnum(Package, FName(CppName));
-		State.InProgress = Enum;
-		Enum->CppType = FString(CppName);
-		TEnumBuilder<E> Builder(Enum);
-		KestoRegisterReflection(Builder);
-		Builder.Finish();
-		State.Done.store(Enum, std::memory_order_release);
-		State.InProgress = nullptr;
-		return Enum;
+		return BuildOnce(State, PackageName,
+			[&](UPackage* Package) { return ConstructNativeEnum(Package, FName(CppName)); },
+			[&](UEnum* Enum)
+			{
+				Enum->CppType = FString(CppName);
+				TEnumBuilder<E> Builder(Enum);
+				KestoRegisterReflection(Builder);
+				Builder.Finish();
+			});
 	}
 }
 
