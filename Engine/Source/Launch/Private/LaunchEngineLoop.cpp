@@ -3,6 +3,7 @@
 #include "Async/Async.h"
 #include "Engine/GameInstance.h"
 #include "Engine/World.h"
+#include "Logging/LogMacros.h"
 #include "Misc/App.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
@@ -15,6 +16,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+DEFINE_LOG_CATEGORY_STATIC(LogExit, Log, All)
 
 namespace
 {
@@ -131,6 +134,7 @@ void FEngineLoop::Exit()
 		return;
 	}
 	bExitDone = true;
+	UE_LOG(LogExit, Log, TEXT("Exiting."));
 	if (GameInstance != nullptr)
 	{
 		GameInstance->Shutdown();
@@ -143,4 +147,5 @@ void FEngineLoop::Exit()
 	FGameThreadQueue::Drain();
 	FModuleManager::Get().UnloadModulesAtShutdown();
 	CollectGarbage();
+	UE_LOG(LogExit, Log, TEXT("Shut down after %llu ticks."), static_cast<unsigned long long>(TickCount));
 }

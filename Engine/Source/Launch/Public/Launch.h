@@ -4,6 +4,35 @@
 #include "LaunchEngineLoop.h"
 
 #include <functional>
+#include <string>
+#include <vector>
+
+// One command-line option a program understands. An option with a ValueName takes a value
+// ("--name value" or "--name=value"); one without is a switch. Names that start with a
+// single '-' are engine switches ("-benchmark") and match without regard to ASCII case.
+struct FProgramOption
+{
+	std::string Name;
+	std::string ValueName;
+	std::string Help;
+
+	// Receives the value (empty for a switch), in command-line order. A non-empty answer
+	// rejects it: the program prints that message and the usage and exits with 2.
+	std::function<std::string(const std::string& Value)> Apply;
+};
+
+// Options that code linked into a program adds for itself (a content scene, a plug-in):
+// a static FRegisterProgramOption object registers one before main runs, as modules do.
+struct FProgramOptions
+{
+	static void Register(FProgramOption Option);
+	static std::vector<FProgramOption> GetRegistered();
+};
+
+struct FRegisterProgramOption
+{
+	explicit FRegisterProgramOption(FProgramOption Option) { FProgramOptions::Register(std::move(Option)); }
+};
 
 // How a program runs the engine loop.
 struct FMainSettings
@@ -13,6 +42,9 @@ struct FMainSettings
 	// Ticks to run when the command line gives no "--ticks N"; 0 runs until
 	// RequestEngineExit.
 	int32 DefaultTicks = 0;
+
+	// The program's own options, after the engine loop's and before the registered ones.
+	std::vector<FProgramOption> Options;
 
 	// Called once after initialisation; a non-zero answer ends the program with it.
 	std::function<int32(FEngineLoop&)> OnInit;
@@ -26,8 +58,11 @@ struct FMainSettings
 	bool bReportStartAndExit = false;
 };
 
-// The programs' main: pre-initialise, initialise, tick until done, exit. Understands
-// "--ticks N" (also "--ticks=N") and "--project DIR" (also "--project=DIR"), and leaves
-// other arguments alone; a bad value for either is reported and ends the program with
-// exit code 2.
+// The programs' main: read the options, pre-initialise, initialise, tick until done, exit.
+// The engine loop's own options are "--help", "--ticks N", "--project DIR", "-benchmark"
+// (fixed steps without waiting for the wall clock) and "-nothreading". An unknown option,
+// a bad value or a project folder that does not exist prints the usage on standard error
+// and answers 2; "--help" prints it on standard output and answers 0. The loop waits for
+// the wall clock between its fixed steps unless benchmarking. SIGINT and SIGTERM ask the
+// loop to stop after the current tick; the program then shuts down as after its last tick.
 int32 GuardedMain(int32 ArgC, const char* const* ArgV, const FMainSettings& Settings);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -18,6 +19,16 @@
 
 namespace
 {
+	int32 GRegisteredSpeed = 0;
+	const FRegisterProgramOption GSpeedOption({"--speed", "X", "replay speed", [](const std::string& Value) {
+		if (Value.empty() || Value.find_first_not_of("0123456789") != std::string::npos)
+		{
+			return std::string("--speed needs a whole number");
+		}
+		GRegisteredSpeed = std::stoi(Value);
+		return std::string();
+	}});
+
 	std::vector<std::string>& Events()
 	{
 		static std::vector<std::string> Log;
@@ -151,12 +162,19 @@ TEST_F(EngineLoopTest, GuardedMainReadsTheCommandLine)
 		{{}, 0, 4},
 		{{"--ticks", "3"}, 0, 3},
 		{{"--ticks=5"}, 0, 5},
-		{{"--unrelated", "--ticks", "1"}, 0, 1},
+		{{"--ticks", "1", "-Benchmark"}, 0, 1},
+		{{"--help"}, 0, -1},
+		{{"--unrelated", "--ticks", "1"}, 2, -1},
+		{{"--ticks", "1", "extra"}, 2, -1},
 		{{"--ticks"}, 2, -1},
 		{{"--ticks", "abc"}, 2, -1},
 		{{"--ticks", "-1"}, 2, -1},
 		{{"--ticks", "2x"}, 2, -1},
 		{{"--project"}, 2, -1},
+		{{"--project", "/nonexistent/kesto-project"}, 2, -1},
+		{{"--ticks=1", "--replay", "a.csv", "--speed=3"}, 0, 1},
+		{{"--replay"}, 2, -1},
+		{{"--speed", "fast"}, 2, -1},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -172,9 +190,52 @@ TEST_F(EngineLoopTest, GuardedMainReadsTheCommandLine)
 		Main.Loop = Settings();
 		Main.Loop.ProjectDir.Empty();
 		Main.DefaultTicks = 4;
+		// A program's own option, beside one registered by code linked into it.
+		std::string Replay;
+		Main.Options.push_back({"--replay", "FILE", "a ride to replay", [&Replay](const std::string& Value) {
+			Replay = Value;
+			return std::string();
+		}});
 		Main.OnExit = [&Ticks](FEngineLoop& Loop) { Ticks = static_cast<int64>(Loop.GetTickCount()); };
 		EXPECT_EQ(GuardedMain(static_cast<int32>(ArgV.size()), ArgV.data(), Main), Case.ExpectedResult) << Storage.back();
 		EXPECT_EQ(Ticks, Case.ExpectedTicks) << Storage.back();
+		EXPECT_EQ(Replay, Case.ExpectedTicks == 1 && Case.Args.size() == 4 ? "a.csv" : "") << Storage.back();
+	}
+	EXPECT_EQ(GRegisteredSpeed, 3);
+}
+
+// The loop keeps to its fixed step on the wall clock unless benchmarking, and counts every
+// step in engine time either way.
+TEST_F(EngineLoopTest, PacesTicksToTheStepUnlessBenchmarking)
+{
+	WriteEngineIni("[/Script/Engine.Engine]\nFixedFrameRate=10\n");
+	for (const bool bBenchmark : {false, true})
+	{
+		const std::string Ticks = bBenchmark ? "200" : "4";
+		std::vector<const char*> ArgV = {"program", "--ticks", Ticks.c_str()};
+		if (bBenchmark)
+		{
+			ArgV.push_back("-benchmark");
+		}
+		FMainSettings Main;
+		Main.Loop = Settings();
+		double EngineSeconds = 0.0;
+		Main.OnExit = [&EngineSeconds](FEngineLoop& Loop) { EngineSeconds = Loop.GetWorld()->GetTimeSeconds(); };
+		const auto Start = std::chrono::steady_clock::now();
+		EXPECT_EQ(GuardedMain(static_cast<int32>(ArgV.size()), ArgV.data(), Main), 0);
+		const double Elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+		EXPECT_EQ(FApp::IsBenchmarking(), bBenchmark);
+		if (bBenchmark)
+		{
+			// Paced, 200 steps of 0.1 s would take 19.9 s.
+			EXPECT_NEAR(EngineSeconds, 20.0, 1e-3);
+			EXPECT_LT(Elapsed, 19.9);
+		}
+		else
+		{
+			EXPECT_NEAR(EngineSeconds, 0.4, 1e-4);
+			EXPECT_GE(Elapsed, 0.3);
+		}
 	}
 }
 

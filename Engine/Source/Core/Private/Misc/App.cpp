@@ -18,6 +18,7 @@ namespace
 		double DeltaTime = 1.0 / 30.0;
 		double FixedDeltaTime = 1.0 / 30.0;
 		bool bUseFixedTimeStep = true;
+		bool bBenchmarking = false;
 	};
 
 	FAppState& State()
@@ -107,6 +108,16 @@ bool FApp::UseFixedTimeStep()
 void FApp::SetUseFixedTimeStep(bool bVal)
 {
 	State().bUseFixedTimeStep = bVal;
+}
+
+bool FApp::IsBenchmarking()
+{
+	return State().bBenchmarking;
+}
+
+void FApp::SetBenchmarking(bool bVal)
+{
+	State().bBenchmarking = bVal;
 }
 
 bool FApp::CanEverRender()

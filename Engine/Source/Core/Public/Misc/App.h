@@ -33,6 +33,11 @@ public:
 	static bool UseFixedTimeStep();
 	static void SetUseFixedTimeStep(bool bVal);
 
+	// Benchmarking (the "-benchmark" switch): the engine loop runs its fixed steps one after
+	// another without waiting for the wall clock.
+	static bool IsBenchmarking();
+	static void SetBenchmarking(bool bVal);
+
 	// This engine layer draws nothing on screen: there is no renderer to ask.
 	static bool CanEverRender();
 
