@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <thread>
 #include <vector>
@@ -180,6 +182,57 @@ TEST(FMathRandomTest, RandRangeMatchesTheSingleFactorFormOverEveryValue)
 	EXPECT_EQ(FMath::RandRange(MIN_int32, MAX_int32), MIN_int32);
 	EXPECT_EQ(FMath::RandHelper(0), 0);
 	EXPECT_EQ(FCRand::GetDrawCount(), Before);
+}
+
+// Ranges whose size rounds up to 2^31 (2^63) in single precision: a draw of u = 1
+// gives the product 2^31, beyond every int32, and the answer must be the top end.
+TEST(FMathRandomTest, RandRangeNearTheIntegerLimitsStaysInRange)
+{
+	const auto Expected32 = [](int32 Lo, int32 Hi, int32 R)
+	{
+		const int64 Range = static_cast<int64>(Hi) - Lo + 1;
+		const volatile float U = static_cast<float>(R & 0x7FFF) * (1.0f / 32767.0f);
+		const volatile float Product = U * static_cast<float>(Range);
+		const long double Index = std::min<long double>(std::trunc(static_cast<long double>(Product)), Range - 1);
+		return static_cast<int64>(Lo + Index);
+	};
+	struct FCase32
+	{
+		int32 Lo, Hi;
+	};
+	for (const FCase32& Case : {FCase32{0, MAX_int32 - 1}, FCase32{-1, MAX_int32 - 2}, FCase32{MIN_int32, -2},
+			 FCase32{MIN_int32 + 2, 0}, FCase32{-1000, MAX_int32 - 1064}, FCase32{7, MAX_int32}})
+	{
+		for (const int32 R : {32767, 0, 1, 16384, 32766})
+		{
+			FCRand::FScopedScript Script({R});
+			const int32 Value = FMath::RandRange(Case.Lo, Case.Hi);
+			EXPECT_EQ(Value, Expected32(Case.Lo, Case.Hi, R)) << Case.Lo << ".." << Case.Hi << " r " << R;
+			EXPECT_TRUE(Value >= Case.Lo && Value <= Case.Hi) << Case.Lo << ".." << Case.Hi << " r " << R;
+		}
+		FCRand::FScopedScript Script({32767});
+		EXPECT_EQ(FMath::RandRange(Case.Lo, Case.Hi), Case.Hi);
+	}
+	{
+		FCRand::FScopedScript Script({32767, 32767});
+		EXPECT_EQ(FMath::RandHelper(MAX_int32), MAX_int32 - 1);
+		EXPECT_EQ(FMath::RandHelper(MAX_int32 - 63), MAX_int32 - 64);
+	}
+
+	struct FCase64
+	{
+		int64 Lo, Hi;
+	};
+	for (const FCase64& Case : {FCase64{0, MAX_int64 - 1}, FCase64{MIN_int64, -2}, FCase64{-5, MAX_int64 - 6}})
+	{
+		FCRand::FScopedScript Script({32767, 0});
+		EXPECT_EQ(FMath::RandRange(Case.Lo, Case.Hi), Case.Hi);
+		EXPECT_EQ(FMath::RandRange(Case.Lo, Case.Hi), Case.Lo);
+	}
+	{
+		FCRand::FScopedScript Script({32767});
+		EXPECT_EQ(FMath::RandHelper64(MAX_int64), MAX_int64 - 1);
+	}
 }
 
 TEST(FMathRandomTest, VRandIsAUnitVector)

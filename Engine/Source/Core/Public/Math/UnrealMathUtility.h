@@ -539,14 +539,28 @@ struct FMath
 		constexpr int32 RandMax = FCRand::Max;
 		return static_cast<float>(Rand() & RandMax) * (1.0f / static_cast<float>(RandMax));
 	}
-	// An index below A: min(trunc(FRand * A), A - 1); no draw when A < 1.
+	// An index below A: min(trunc(FRand * A), A - 1); no draw when A < 1. The
+	// product is a float: near the type's limit it can round up to 2^31 (2^63),
+	// which the conversion would turn into the lowest value, so the minimum is
+	// taken before converting.
 	static int32 RandHelper(int32 A)
 	{
-		return A > 0 ? Min(TruncToInt32(FRand() * static_cast<float>(A)), A - 1) : 0;
+		if (A <= 0)
+		{
+			return 0;
+		}
+		const float Scaled = FRand() * static_cast<float>(A);
+		return static_cast<int32>(Min<int64>(static_cast<int64>(Scaled), static_cast<int64>(A) - 1));
 	}
 	static int64 RandHelper64(int64 A)
 	{
-		return A > 0 ? Min<int64>(TruncToInt64(static_cast<double>(FRand() * static_cast<float>(A))), A - 1) : 0;
+		if (A <= 0)
+		{
+			return 0;
+		}
+		const float Scaled = FRand() * static_cast<float>(A);
+		constexpr float TwoTo63 = 9223372036854775808.0f;
+		return Scaled >= TwoTo63 ? A - 1 : Min<int64>(static_cast<int64>(Scaled), A - 1);
 	}
 	// Both ends included. The range size wraps around as 32-bit (64-bit) integers
 	// do; a size below 1 gives Min without a draw.
