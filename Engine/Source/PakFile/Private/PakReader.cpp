@@ -2,6 +2,7 @@
 
 #include "PakBytes.h"
 #include "PakCrypto.h"
+#include "PakEntryChecks.h"
 
 #include <zlib.h>
 
@@ -196,7 +197,7 @@ bool FPakReader::ParsePrimaryIndex(const std::vector<uint8_t>& Bytes)
 		if (FileList.size() != size_t(NumEntries)) return Fail("directory index disagrees with the entry count");
 	}
 	DirectoryByPath.try_emplace(std::string());
-	Verified = std::make_shared<std::vector<std::atomic<bool>>>(EntryList.size());
+	Checks = std::make_shared<FPakEntryChecks>(EntryList.size());
 	return true;
 }
 
@@ -447,65 +448,47 @@ std::unique_ptr<FPakEntryReader> FPakReader::OpenEntry(const FPakEntry& E) const
 	if (!Reader->Archive) return nullptr;
 
 	// The record in front of the data repeats the index; a disagreement is damage.
-	const int64_t Record = E.RecordSize();
-	std::vector<uint8_t> Header(static_cast<size_t>(Record));
-	if (!Reader->Archive->ReadAt(E.Offset, Header.data(), Record)) return nullptr;
-	PakBytes::FReader R(Header.data(), Header.size());
 	FPakEntry Stored;
-	if (!PakBytes::ReadEntryRecord(R, Stored) || R.Remaining() != 0) return nullptr;
-	if (Stored.Size != E.Size || Stored.UncompressedSize != E.UncompressedSize
-		|| Stored.CompressionMethodIndex != E.CompressionMethodIndex || Stored.Flags != E.Flags
-		|| (E.IsCompressed() && (Stored.CompressionBlockSize != E.CompressionBlockSize || Stored.CompressionBlocks != E.CompressionBlocks))
-		|| (E.bHasHash && Stored.Hash != E.Hash))
-	{
-		return nullptr;
-	}
+	if (!PakEntryCheck::ReadRecord(*Reader->Archive, E, Stored)) return nullptr;
 
 	Reader->Entry = E;
 	Reader->ExpectedHash = Stored.Hash;
 	Reader->Key = Key;
-	Reader->DataStart = E.Offset + Record;
-	Reader->Hasher = std::make_unique<PakCrypto::FSha1>();
+	Reader->DataStart = E.Offset + E.RecordSize();
 	if (E.IsEncrypted()) Reader->Decryptor = std::make_unique<PakCrypto::FAes>(*Key, false);
-	// Entries are handed out by reference into EntryList; others are copies and not cached.
+	// Entries are handed out by reference into EntryList; a copy gets a checked state of its own.
 	if (&E >= EntryList.data() && &E < EntryList.data() + EntryList.size())
 	{
-		Reader->Verified = Verified;
+		Reader->Checks = Checks;
 		Reader->EntryIndex = size_t(&E - EntryList.data());
-		if ((*Verified)[Reader->EntryIndex].load(std::memory_order_acquire)) Reader->bHashChecked = true;
 	}
-	if (E.Size == 0 && !Reader->bHashChecked && !Reader->CheckHash()) return nullptr;
+	else
+	{
+		Reader->Checks = std::make_shared<FPakEntryChecks>(1);
+	}
+	if (E.Size == 0 && !Reader->EnsureChecked()) return nullptr;
 	return Reader;
 }
 
 FPakEntryReader::~FPakEntryReader() = default;
 
-bool FPakEntryReader::CheckHash()
+bool FPakEntryReader::EnsureChecked()
 {
-	bHashChecked = true;
-	const bool bMatches = Hasher->Final() == ExpectedHash;
-	if (bMatches && Verified) (*Verified)[EntryIndex].store(true, std::memory_order_release);
-	return bMatches;
+	if (!bChecked)
+	{
+		bChecked = true;
+		bBroken = !Checks->Ensure(EntryIndex, [this] { return PakEntryCheck::DataMatches(*Archive, Entry, ExpectedHash, Key); });
+	}
+	return !bBroken;
 }
 
 bool FPakEntryReader::Read(int64_t Position, void* Dest, int64_t Len)
 {
-	if (bBroken || Position < 0 || Len < 0 || Position > Entry.UncompressedSize || Len > Entry.UncompressedSize - Position) return false;
+	if (Position < 0 || Len < 0 || Position > Entry.UncompressedSize || Len > Entry.UncompressedSize - Position) return false;
+	if (!EnsureChecked()) return false;
 	if (Len == 0) return true;
 	uint8_t* Out = static_cast<uint8_t*>(Dest);
-	const bool bOk = Method == EMethod::Stored ? ReadStored(Position, Out, Len) : ReadCompressed(Position, Out, Len);
-	if (!bOk) return false;
-	if (Method == EMethod::Stored && !bHashChecked && Position == HashedUpTo)
-	{
-		Hasher->Update(Out, size_t(Len));
-		HashedUpTo += Len;
-		if (HashedUpTo == Entry.Size && !CheckHash())
-		{
-			bBroken = true;
-			return false;
-		}
-	}
-	return true;
+	return Method == EMethod::Stored ? ReadStored(Position, Out, Len) : ReadCompressed(Position, Out, Len);
 }
 
 bool FPakEntryReader::ReadStored(int64_t Position, uint8_t* Dest, int64_t Len)
@@ -560,16 +543,6 @@ bool FPakEntryReader::DecodeBlock(size_t BlockIndex)
 	Scratch.resize(size_t(Stored));
 	if (!Archive->ReadAt(Entry.Offset + Block.CompressedStart, Scratch.data(), Stored)) return false;
 	if (Entry.IsEncrypted() && !Decryptor->Process(Scratch.data(), Scratch.size())) return false;
-
-	if (!bHashChecked && BlockIndex == NextHashBlock)
-	{
-		Hasher->Update(Scratch.data(), Scratch.size());
-		if (++NextHashBlock == Entry.CompressionBlocks.size() && !CheckHash())
-		{
-			bBroken = true;
-			return false;
-		}
-	}
 
 	const int64_t BlockSize = Entry.CompressionBlockSize;
 	const int64_t Expected = std::min(BlockSize, Entry.UncompressedSize - int64_t(BlockIndex) * BlockSize);

@@ -16,8 +16,8 @@
 #include <vector>
 
 class FPakEntryReader;
-namespace PakCrypto { class FSha1; class FAes; }
-using PakCryptoSha1 = PakCrypto::FSha1;
+class FPakEntryChecks;
+namespace PakCrypto { class FAes; }
 
 // Finds the AES key for a package's key GUID.
 using FPakKeyLookup = std::function<std::optional<FPakAesKey>(const FPakGuid&)>;
@@ -103,8 +103,9 @@ private:
 	FPakHash DirectoryIndexHash{};
 
 	std::vector<FPakEntry> EntryList;
-	// Entries whose SHA-1 a complete in-order read has confirmed; later readers skip the hash.
-	std::shared_ptr<std::vector<std::atomic<bool>>> Verified;
+	// Which entries have been checked against their SHA-1 and with what result, shared with
+	// the entry readers so that each entry is hashed once per opened package.
+	std::shared_ptr<FPakEntryChecks> Checks;
 	std::unordered_map<int32_t, int32_t> EncodedOffsetToEntry;
 	int32_t NumEncodedEntries = 0;
 
@@ -115,9 +116,9 @@ private:
 };
 
 // Reads one entry's uncompressed bytes. Not thread-safe; open one per thread.
-// Reading the entry in order from its first byte to its last checks its SHA-1: a mismatch
-// fails the read that completes it. Once an entry has passed, later readers of the same
-// opened package do not hash it again.
+// The first read of any part of an entry checks the whole entry against its SHA-1 before a
+// byte is handed out; an entry that fails fails that read and every later one, through any
+// reader of the same opened package. An entry that passed is not hashed again.
 class FPakEntryReader
 {
 public:
@@ -128,10 +129,10 @@ public:
 private:
 	friend class FPakReader;
 	FPakEntryReader() = default;
+	bool EnsureChecked();
 	bool ReadStored(int64_t Position, uint8_t* Dest, int64_t Len);
 	bool ReadCompressed(int64_t Position, uint8_t* Dest, int64_t Len);
 	bool DecodeBlock(size_t BlockIndex);
-	bool CheckHash();
 
 	std::unique_ptr<IPakArchive> Archive;
 	FPakEntry Entry;
@@ -140,13 +141,8 @@ private:
 	enum class EMethod { Stored, Zlib, Gzip } Method = EMethod::Stored;
 	int64_t DataStart = 0;
 	bool bBroken = false;
-
-	// Hash of the plaintext read in order so far.
-	std::unique_ptr<PakCryptoSha1> Hasher;
-	int64_t HashedUpTo = 0;
-	size_t NextHashBlock = 0;
-	bool bHashChecked = false;
-	std::shared_ptr<std::vector<std::atomic<bool>>> Verified;
+	bool bChecked = false;
+	std::shared_ptr<FPakEntryChecks> Checks;
 	size_t EntryIndex = 0;
 
 	std::unique_ptr<PakCrypto::FAes> Decryptor;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 namespace
@@ -323,6 +324,82 @@ TEST(PakContainer, DamageIsRefusedNeverMisread)
 		// In the data area only the unused fields of each record may change unnoticed: its offset
 		// (written as zero) and, for stored entries, its block size.
 		EXPECT_GE(DataFlipsCaught, DataFlips - 2 * (8 + 4) * int(Files.size())) << DataFlipsCaught << " of " << DataFlips;
+	}
+}
+
+// A damaged entry never hands out a byte, whichever part is read first and in whatever order;
+// once refused it stays refused for every reader of the opened package, and the entry beside
+// it still reads. Damage: a byte of the data, a byte of the SHA-1 in the entry's record.
+TEST(PakContainer, DamagedEntriesHandOutNothingInAnyReadOrder)
+{
+	const std::vector<uint8_t> Damaged = Compressible(5000, 7), Good = RandomBytes(700, 8);
+	const FFiles Files = {{"Content/Damaged.txt", Damaged}, {"Content/Good.bin", Good}};
+	const FVariant Kinds[] = {{"plain", false, false, 65536}, {"compressed", true, false, 1024},
+		{"encrypted", false, true, 65536}, {"compressed+encrypted", true, true, 1024}};
+	using FOrder = std::function<bool(FPakEntryReader&)>;
+	const std::pair<const char*, FOrder> Orders[] = {
+		{"whole", [](FPakEntryReader& R) { std::vector<uint8_t> B(size_t(R.Size())); return R.Read(0, B.data(), R.Size()); }},
+		{"head only", [](FPakEntryReader& R) { uint8_t B[10]; return R.Read(0, B, 10); }},
+		{"tail then head", [](FPakEntryReader& R) {
+			std::vector<uint8_t> B(size_t(R.Size()));
+			const int64_t Half = R.Size() / 2;
+			return R.Read(Half, B.data() + Half, R.Size() - Half) || R.Read(0, B.data(), Half);
+		}},
+		{"one byte at a time", [](FPakEntryReader& R) {
+			bool bAny = false;
+			for (int64_t I = 0; I < R.Size(); ++I)
+			{
+				uint8_t B;
+				bAny |= R.Read(I, &B, 1);
+			}
+			return bAny;
+		}},
+	};
+	const FPakKeyLookup Keys = KeysFor(TestGuid, TestKey());
+	for (const FVariant& V : Kinds)
+	{
+		const std::vector<uint8_t> Pak = BuildPak(V, Files);
+		const FPakEntry* Entry = nullptr;
+		auto Clean = OpenMemory(Pak, Keys);
+		ASSERT_EQ(Clean->Find("Content/Damaged.txt", &Entry), FPakReader::EFindResult::Found);
+		const int64_t DataStart = Entry->Offset + Entry->RecordSize();
+		const std::pair<const char*, int64_t> Flips[] = {{"data", DataStart + Entry->Size / 2}, {"record hash", Entry->Offset + 8 + 8 + 8 + 4 + 3}};
+		for (const auto& [Where, At] : Flips)
+		{
+			std::vector<uint8_t> Bad = Pak;
+			Bad[size_t(At)] ^= 0x10;
+			for (const auto& [OrderName, Order] : Orders)
+			{
+				SCOPED_TRACE(std::string(V.Name) + ", " + Where + ", " + OrderName);
+				auto Reader = OpenMemory(Bad, Keys);
+				ASSERT_TRUE(Reader->IsValid());
+				const FPakEntry* E = nullptr;
+				ASSERT_EQ(Reader->Find("Content/Damaged.txt", &E), FPakReader::EFindResult::Found);
+				auto First = Reader->OpenEntry(*E);
+				ASSERT_TRUE(First);
+				EXPECT_FALSE(Order(*First));
+				// Refused for good: the same reader, and a new one, even for a single byte.
+				uint8_t Byte;
+				EXPECT_FALSE(First->Read(0, &Byte, 1));
+				auto Second = Reader->OpenEntry(*E);
+				EXPECT_TRUE(!Second || !Second->Read(E->UncompressedSize - 1, &Byte, 1));
+				const FPakEntry* G = nullptr;
+				ASSERT_EQ(Reader->Find("Content/Good.bin", &G), FPakReader::EFindResult::Found);
+				EXPECT_EQ(ReadWhole(*Reader, *G), Good);
+			}
+		}
+		// Undamaged, every order reads, and a piece read first is the file's.
+		auto Reader = OpenMemory(Pak, Keys);
+		ASSERT_EQ(Reader->Find("Content/Damaged.txt", &Entry), FPakReader::EFindResult::Found);
+		auto Tail = Reader->OpenEntry(*Entry);
+		std::vector<uint8_t> Piece(100);
+		ASSERT_TRUE(Tail->Read(4900, Piece.data(), 100));
+		EXPECT_TRUE(std::equal(Piece.begin(), Piece.end(), Damaged.begin() + 4900));
+		for (const auto& [OrderName, Order] : Orders)
+		{
+			auto R = Reader->OpenEntry(*Entry);
+			EXPECT_TRUE(Order(*R)) << V.Name << ", " << OrderName;
+		}
 	}
 }
 

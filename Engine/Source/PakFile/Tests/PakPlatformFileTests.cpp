@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <random>
 
 namespace
@@ -213,4 +215,56 @@ TEST_F(PakPlatformFileTest, KeysRegisteredThroughTheEngineDelegate)
 	FCoreDelegates::GetRegisterEncryptionKeyMulticastDelegate().Broadcast(FGuid(0xA1, 0xB2, 0xC3, 0xD4), EngineKey);
 	ASSERT_TRUE(Layer.Mount(*Str(Path), 0));
 	EXPECT_EQ(ReadThrough(Layer, In("Content/Secret.txt")), Bytes("secret"));
+}
+
+// Through the layer, a damaged entry (a flipped data byte, or a flipped byte of the SHA-1 in
+// its record) gives no byte in any read order; its neighbour reads.
+TEST_F(PakPlatformFileTest, DamagedEntriesReadInNoOrder)
+{
+	const std::vector<uint8_t> Data = RandomBytes(3000, 5), Other = RandomBytes(500, 6);
+	const std::string Clean = Pak("Clean.pak", {{"Content/Damaged.bin", Data}, {"Content/Other.bin", Other}});
+	std::vector<uint8_t> File(fs::file_size(Clean));
+	std::ifstream(Clean, std::ios::binary).read(reinterpret_cast<char*>(File.data()), std::streamsize(File.size()));
+	// Stored and plain: the data stands in the file as it is, right after its record.
+	const int64_t DataStart = std::search(File.begin(), File.end(), Data.begin(), Data.end()) - File.begin();
+	ASSERT_LT(DataStart, int64_t(File.size()));
+	using FOrder = std::function<bool(IFileHandle&)>;
+	const std::pair<const char*, FOrder> Orders[] = {
+		{"whole", [](IFileHandle& H) { std::vector<uint8_t> B(size_t(H.Size())); return H.Read(B.data(), H.Size()); }},
+		{"head only", [](IFileHandle& H) { uint8_t B[16]; return H.Read(B, 16); }},
+		{"tail then head", [](IFileHandle& H) {
+			std::vector<uint8_t> B(size_t(H.Size()));
+			const int64 Half = H.Size() / 2;
+			return (H.Seek(Half) && H.Read(B.data() + Half, H.Size() - Half)) || (H.Seek(0) && H.Read(B.data(), Half));
+		}},
+		{"one byte at a time", [](IFileHandle& H) {
+			bool bAny = false;
+			for (int64 I = 0; I < H.Size(); ++I)
+			{
+				uint8_t B;
+				bAny |= H.Seek(I) && H.Read(&B, 1);
+			}
+			return bAny;
+		}},
+	};
+	const std::pair<const char*, int64_t> Flips[] = {{"data", DataStart + 1234}, {"record hash", DataStart - PakFormat::EntryRecordBaseSize + 8 + 8 + 8 + 4}};
+	int N = 0;
+	for (const auto& [Where, At] : Flips)
+	{
+		for (const auto& [OrderName, Order] : Orders)
+		{
+			SCOPED_TRACE(std::string(Where) + ", " + OrderName);
+			std::vector<uint8_t> Bad = File;
+			Bad[size_t(At)] ^= 0x01;
+			const std::string Path = (Root / ("Bad" + std::to_string(N++) + ".pak")).string();
+			std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bad.data()), std::streamsize(Bad.size()));
+			FPakPlatformFile Fresh;
+			ASSERT_TRUE(Fresh.Initialize(&IPlatformFile::GetPlatformPhysical(), TEXT("")));
+			ASSERT_TRUE(Fresh.Mount(*Str(Path), 0));
+			std::unique_ptr<IFileHandle> Handle(Fresh.OpenRead(*Str(In("Content/Damaged.bin"))));
+			if (Handle) EXPECT_FALSE(Order(*Handle));
+			EXPECT_FALSE(ReadThrough(Fresh, In("Content/Damaged.bin")));
+			EXPECT_EQ(ReadThrough(Fresh, In("Content/Other.bin")), Other);
+		}
+	}
 }

@@ -208,6 +208,32 @@ TEST_F(PakLoaderTest, PackedFoldersMountAndHashLikeTheirSources)
 	EXPECT_EQ(Utf8(UPakLoaderLibrary::SHA1SUM(Str((Root / "empty.bin").string()))), "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709");
 }
 
+// A damaged entry (a flipped byte of its text, or of the SHA-1 in its record) gives neither
+// its text nor a digest; the package's other entries still do.
+TEST_F(PakLoaderTest, DamagedEntriesGiveNoTextAndNoDigest)
+{
+	const fs::path Src = MakeSourceFolder();
+	const std::string Clean = ReadFile(Pack(Src, ""));
+	const size_t Text = Clean.find("Read me, please.\n");
+	ASSERT_NE(Text, std::string::npos);
+	const size_t Flips[] = {Text + 5, Text - size_t(PakFormat::EntryRecordBaseSize) + 8 + 8 + 8 + 4 + 7};
+	int N = 0;
+	for (const size_t At : Flips)
+	{
+		std::string Bad = Clean;
+		Bad[At] = char(Bad[At] ^ 0x04);
+		const fs::path Pak = Root / ("Bad" + std::to_string(N++) + ".pak");
+		WriteFile(Pak, Bad);
+		ASSERT_TRUE(UPakLoaderLibrary::MountPakFileEasy(Str(Pak.string())));
+		FString Read;
+		EXPECT_FALSE(UPakLoaderLibrary::GetPakFileText(Str(MountPoint() + "Content/Readme.txt"), Read)) << At;
+		EXPECT_TRUE(Read.IsEmpty());
+		EXPECT_EQ(UPakLoaderLibrary::SHA1SUM(Str(MountPoint() + "Content/Readme.txt")), FString()) << At;
+		EXPECT_EQ(Utf8(UPakLoaderLibrary::SHA1SUM(Str(MountPoint() + "Content/Data/Big.bin"))), Sha1sum(Src / "Content/Data/Big.bin"));
+		ASSERT_TRUE(UPakLoaderLibrary::UnmountPakFile(Str(Pak.string())));
+	}
+}
+
 TEST_F(PakLoaderTest, AssetsLoadByTheirRegistryClass)
 {
 	const std::string Pak = Pack(MakeSourceFolder(), "-compress");
