@@ -24,7 +24,9 @@ void UWorld::DestroyWorld()
 		return;
 	}
 	bIsTearingDown = true;
-	// Copy: ending play may destroy or spawn other actors.
+	// Copy: ending play may destroy or spawn other actors (and a collection
+	// asked for meanwhile waits until the copy is walked).
+	FCollectGarbageDeferral Deferral;
 	const TArray<AActor*> Leaving = Actors;
 	for (AActor* Actor : Leaving)
 	{
@@ -73,6 +75,7 @@ void UWorld::BeginPlay()
 		return;
 	}
 	bBegunPlay = true;
+	FCollectGarbageDeferral Deferral;
 	const TArray<AActor*> Starting = Actors;
 	for (AActor* Actor : Starting)
 	{
@@ -94,6 +97,9 @@ void UWorld::Tick(float DeltaSeconds)
 	RealTimeSeconds += DeltaSeconds;
 	++FrameCounter;
 
+	// An actor's tick may destroy others and collect: nothing in the copy is
+	// freed before the walk ends.
+	FCollectGarbageDeferral Deferral;
 	const TArray<AActor*> Ticking = Actors;
 	for (AActor* Actor : Ticking)
 	{

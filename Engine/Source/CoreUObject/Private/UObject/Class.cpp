@@ -592,21 +592,23 @@ bool UFunction::IsSignatureCompatibleWith(const UFunction* OtherFunction, uint64
 // ---- UClass ----
 UObject* UClass::GetDefaultObject(bool bCreateIfNeeded) const
 {
-	if (!ClassDefaultObject && bCreateIfNeeded)
+	UObject* Defaults = ClassDefaultObject.load(std::memory_order_acquire);
+	if (!Defaults && bCreateIfNeeded)
 	{
 		std::lock_guard<std::recursive_mutex> Lock(KestoReflection::RegistrationMutex());
-		if (!ClassDefaultObject)
+		Defaults = ClassDefaultObject.load(std::memory_order_relaxed);
+		if (!Defaults)
 		{
 			UClass* Self = const_cast<UClass*>(this);
 			if (!Self->IsLinked())
 			{
 				Self->StaticLink();
 			}
-			ClassDefaultObject = StaticConstructObject(Self, GetOuter(), GetDefaultObjectName(),
-				RF_Public | RF_ClassDefaultObject | RF_ArchetypeObject);
+			Defaults = StaticConstructObject(Self, GetOuter(), GetDefaultObjectName(), RF_Public | RF_ClassDefaultObject | RF_ArchetypeObject);
+			ClassDefaultObject.store(Defaults, std::memory_order_release);
 		}
 	}
-	return ClassDefaultObject;
+	return Defaults;
 }
 
 FName UClass::GetDefaultObjectName() const

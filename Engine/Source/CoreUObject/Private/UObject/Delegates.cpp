@@ -107,6 +107,8 @@ void FMulticastScriptDelegate::ProcessMulticastDelegate(void* Parameters) const
 
 void KestoReflection::ProcessMulticastWithSignature(const FMulticastScriptDelegate& Delegate, void* Parameters, const UFunction* Signature)
 {
+	// A listener may free this delegate's owner; it is freed after the compaction below.
+	FCollectGarbageDeferral Deferral;
 	// A copy: a listener may add or remove bindings (or destroy objects) meanwhile.
 	const TArray<FScriptDelegate> Copy = Delegate.GetInvocationList();
 	bool bNeedsCompaction = false;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <tuple>
 
 #include "Logging/LogMacros.h"
 #include "Misc/ConfigCacheIni.h"
@@ -750,94 +751,190 @@ namespace
 	}
 }
 
-void CollectGarbage(EObjectFlags KeepFlags, bool bPerformFullPurge)
+namespace
 {
-	(void)bPerformFullPurge;
-	FObjectTable& Table = FObjectTable::Get();
-	std::lock_guard<std::recursive_mutex> Lock(Table.GetMutex());
+	// Collections asked for on this thread while a broadcast, a world tick or
+	// a collection runs wait for the outermost of them to end.
+	thread_local int32 GCollectionDeferrals = 0;
+	thread_local bool GCollectionPending = false;
+	thread_local EObjectFlags GPendingKeepFlags = RF_NoFlags;
 
-	// What goes: objects marked as garbage and everything inside them.
-	std::vector<UObject*> Dead;
-	std::vector<const UObject*> Sorted;
-	const int32 Num = Table.Num();
-	for (int32 Index = 0; Index < Num; ++Index)
+	bool IsStructBelow(const UObject* Object, const std::vector<char>& DeadByIndex)
 	{
-		FObjectTable::FItem* Item = Table.GetItem(Index);
-		UObject* Object = Item ? Item->Object.load() : nullptr;
-		if (!Object || Object->HasAnyFlags(KeepFlags))
+		const UStruct* Struct = Object->IsA(UStruct::StaticClass()) ? static_cast<const UStruct*>(Object) : nullptr;
+		for (const UStruct* S = Struct ? Struct->GetSuperStruct() : nullptr; S; S = S->GetSuperStruct())
 		{
-			continue;
+			if (DeadByIndex[static_cast<size_t>(S->GetUniqueID())])
+			{
+				return true;
+			}
 		}
-		bool bDead = false;
-		for (const UObject* O = Object; O && !bDead; O = O->GetOuter())
-		{
-			bDead = O->IsGarbage();
-		}
-		if (bDead)
-		{
-			Dead.push_back(Object);
-		}
+		return false;
 	}
-	if (Dead.empty())
+
+	// Something the object cannot outlive goes: its outer, its class (or a
+	// super class of it), or, for a structure or class, a super structure.
+	bool DependsOnDead(const UObject* Object, const std::vector<char>& DeadByIndex)
 	{
-		return;
-	}
-	// Objects of a class that goes (a run-time class) go with it.
-	std::vector<const UObject*> DeadSorted(Dead.begin(), Dead.end());
-	std::sort(DeadSorted.begin(), DeadSorted.end());
-	for (int32 Index = 0; Index < Num; ++Index)
-	{
-		FObjectTable::FItem* Item = Table.GetItem(Index);
-		UObject* Object = Item ? Item->Object.load() : nullptr;
-		if (!Object || std::binary_search(DeadSorted.begin(), DeadSorted.end(), Object))
+		const UObject* Outer = Object->GetOuter();
+		if (Outer && DeadByIndex[static_cast<size_t>(Outer->GetUniqueID())])
 		{
-			continue;
+			return true;
 		}
 		for (const UClass* C = Object->GetClass(); C; C = C->GetSuperClass())
 		{
-			if (std::binary_search(DeadSorted.begin(), DeadSorted.end(), static_cast<const UObject*>(C)))
+			if (DeadByIndex[static_cast<size_t>(C->GetUniqueID())])
 			{
-				Dead.push_back(Object);
-				break;
+				return true;
 			}
 		}
-	}
-	for (UObject* Object : Dead)
-	{
-		Object->MarkAsGarbage();
-		Sorted.push_back(Object);
-	}
-	std::sort(Sorted.begin(), Sorted.end());
-
-	for (UObject* Object : Dead)
-	{
-		Object->ConditionalBeginDestroy();
-	}
-	for (UObject* Object : Dead)
-	{
-		Object->ConditionalFinishDestroy();
+		return IsStructBelow(Object, DeadByIndex);
 	}
 
-	// Reflected references to what goes become none.
-	GDeadObjects = &Sorted;
-	for (int32 Index = 0; Index < Num; ++Index)
+	void CollectNow(EObjectFlags KeepFlags)
 	{
-		FObjectTable::FItem* Item = Table.GetItem(Index);
-		UObject* Object = Item ? Item->Object.load() : nullptr;
-		if (Object && Object->GetClass() && !std::binary_search(Sorted.begin(), Sorted.end(), Object))
+		FObjectTable& Table = FObjectTable::Get();
+		std::lock_guard<std::recursive_mutex> Lock(Table.GetMutex());
+
+		const int32 Num = Table.Num();
+		std::vector<UObject*> Living;
+		Living.reserve(static_cast<size_t>(Num));
+		for (int32 Index = 0; Index < Num; ++Index)
 		{
-			ClearReferencesIn(Object, Object->GetClass());
+			FObjectTable::FItem* Item = Table.GetItem(Index);
+			if (UObject* Object = Item ? Item->Object.load() : nullptr)
+			{
+				Living.push_back(Object);
+			}
+		}
+
+		// What goes: objects marked as garbage, then, until nothing is added,
+		// whatever depends on something that goes (a kept object cannot keep a
+		// freed outer or class, so the keep flags protect only the marked ones).
+		std::vector<char> DeadByIndex(static_cast<size_t>(Num), 0);
+		std::vector<UObject*> Dead;
+		for (UObject* Object : Living)
+		{
+			if (Object->IsGarbage() && !Object->HasAnyFlags(KeepFlags))
+			{
+				DeadByIndex[static_cast<size_t>(Object->GetUniqueID())] = 1;
+				Dead.push_back(Object);
+			}
+		}
+		if (Dead.empty())
+		{
+			return;
+		}
+		for (bool bGrew = true; bGrew;)
+		{
+			bGrew = false;
+			for (UObject* Object : Living)
+			{
+				if (!DeadByIndex[static_cast<size_t>(Object->GetUniqueID())] && DependsOnDead(Object, DeadByIndex))
+				{
+					DeadByIndex[static_cast<size_t>(Object->GetUniqueID())] = 1;
+					Dead.push_back(Object);
+					bGrew = true;
+				}
+			}
+		}
+
+		std::vector<const UObject*> Sorted(Dead.begin(), Dead.end());
+		std::sort(Sorted.begin(), Sorted.end());
+		for (UObject* Object : Dead)
+		{
+			Object->MarkAsGarbage();
+			// A class that stays makes a new default object on its next use.
+			UClass* Class = Object->GetClass();
+			if (Object->HasAnyFlags(RF_ClassDefaultObject) && Class && !DeadByIndex[static_cast<size_t>(Class->GetUniqueID())]
+				&& Class->GetDefaultObject(false) == Object)
+			{
+				FObjectTable::ForgetDefaultObject(Class);
+			}
+		}
+		for (UObject* Object : Dead)
+		{
+			Object->ConditionalBeginDestroy();
+		}
+		for (UObject* Object : Dead)
+		{
+			Object->ConditionalFinishDestroy();
+		}
+
+		// Reflected references to what goes become none.
+		GDeadObjects = &Sorted;
+		for (UObject* Object : Living)
+		{
+			if (Object->GetClass() && !DeadByIndex[static_cast<size_t>(Object->GetUniqueID())])
+			{
+				ClearReferencesIn(Object, Object->GetClass());
+			}
+		}
+		GDeadObjects = nullptr;
+
+		// Plain objects before reflection objects (an object needs its class to
+		// be destroyed), inner objects first (a destructor may look at its
+		// outer), derived structures before their super structures.
+		auto SuperDepth = [](const UObject* O)
+		{
+			int32 Depth = 0;
+			if (O->IsA(UStruct::StaticClass()))
+			{
+				for (const UStruct* S = static_cast<const UStruct*>(O)->GetSuperStruct(); S; S = S->GetSuperStruct())
+				{
+					++Depth;
+				}
+			}
+			return Depth;
+		};
+		auto FreeOrder = [&](const UObject* O) { return std::make_tuple(O->IsA(UField::StaticClass()) ? 1 : 0, -OuterDepth(O), -SuperDepth(O)); };
+		std::vector<std::pair<std::tuple<int, int32, int32>, UObject*>> Ordered;
+		Ordered.reserve(Dead.size());
+		for (UObject* Object : Dead)
+		{
+			Ordered.emplace_back(FreeOrder(Object), Object);
+		}
+		std::stable_sort(Ordered.begin(), Ordered.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+		for (const auto& Entry : Ordered)
+		{
+			KestoObjects::FreeObject(Entry.second);
 		}
 	}
-	GDeadObjects = nullptr;
+}
 
-	// Plain objects before reflection objects (an object needs its class to be
-	// destroyed), and inner objects first (a destructor may look at its outer).
-	auto FreeOrder = [](const UObject* O) { return std::make_pair(O->IsA(UField::StaticClass()) ? 1 : 0, -OuterDepth(O)); };
-	std::stable_sort(Dead.begin(), Dead.end(), [&](const UObject* A, const UObject* B) { return FreeOrder(A) < FreeOrder(B); });
-	for (UObject* Object : Dead)
+FCollectGarbageDeferral::FCollectGarbageDeferral()
+{
+	++GCollectionDeferrals;
+}
+
+FCollectGarbageDeferral::~FCollectGarbageDeferral()
+{
+	if (--GCollectionDeferrals == 0 && GCollectionPending)
 	{
-		KestoObjects::FreeObject(Object);
+		CollectGarbage(GPendingKeepFlags);
+	}
+}
+
+void CollectGarbage(EObjectFlags KeepFlags, bool bPerformFullPurge)
+{
+	(void)bPerformFullPurge;
+	if (GCollectionDeferrals > 0)
+	{
+		// Several requests: free what any of them would free.
+		GPendingKeepFlags = GCollectionPending ? (GPendingKeepFlags & KeepFlags) : KeepFlags;
+		GCollectionPending = true;
+		return;
+	}
+	GPendingKeepFlags = KeepFlags;
+	GCollectionPending = true;
+	while (GCollectionPending)
+	{
+		// BeginDestroy and FinishDestroy may ask for a collection of their own:
+		// it runs after this one.
+		GCollectionPending = false;
+		++GCollectionDeferrals;
+		CollectNow(GPendingKeepFlags);
+		--GCollectionDeferrals;
 	}
 }
 

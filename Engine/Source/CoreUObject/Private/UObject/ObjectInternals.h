@@ -74,7 +74,7 @@ public:
 	// Private fields of objects, for the model's own code.
 	static void SetOuter(UObject* Object, UObject* Outer) { Object->OuterPrivate = Outer; }
 	static void SetName(UObject* Object, FName Name) { Object->NamePrivate = Name; }
-	static UObject*& ClassDefaultObjectOf(UClass* Class) { return Class->ClassDefaultObject; }
+	static void ForgetDefaultObject(UClass* Class) { Class->ClassDefaultObject.store(nullptr, std::memory_order_release); }
 
 private:
 	static constexpr int32 ChunkSize = 1 << 16;

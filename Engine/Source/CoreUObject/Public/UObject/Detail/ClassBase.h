@@ -6,6 +6,7 @@
 // outer. Properties (UObject/UnrealType.h) are plain C++ objects owned by the
 // structure that declares them.
 
+#include <atomic>
 #include <functional>
 #include <map>
 
@@ -308,7 +309,8 @@ class UClass : public UStruct
 
 private:
 	friend class FObjectTable;
-	mutable UObject* ClassDefaultObject = nullptr;
+	// Published once made: any thread may read it without the lock.
+	mutable std::atomic<UObject*> ClassDefaultObject{nullptr};
 	TArray<UFunction*> OwnFunctions;
 	TMap<FName, UFunction*> FuncMap;
 	mutable TArray<FProperty*> CopiedFromDefaults;

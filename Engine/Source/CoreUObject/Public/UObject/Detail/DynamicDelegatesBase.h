@@ -121,6 +121,8 @@ public:
 	// binding sees what an earlier one wrote into out parameters).
 	void Broadcast(ArgTs... Args) const
 	{
+		// Out parameters are read back before a listener's collection runs.
+		FCollectGarbageDeferral Deferral;
 		UFunction* Signature = StaticSignature();
 		uint8* Block = static_cast<uint8*>(Signature->AllocateParms());
 		const TArray<FProperty*> Params = Signature->GetParameters();

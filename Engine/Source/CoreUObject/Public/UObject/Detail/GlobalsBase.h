@@ -140,7 +140,22 @@ T* GetMutableDefault(UClass* Class)
 // the remaining objects (object properties, also inside structures, arrays,
 // sets and maps) are set to none, as the engine's collector does; raw C++
 // pointers that are not reflected properties are not touched.
+// Everything that cannot outlive what goes goes too: objects inside it, objects
+// of a freed class, classes and structures derived from a freed one.
 void CollectGarbage(EObjectFlags KeepFlags = RF_NoFlags, bool bPerformFullPurge = true);
+
+// While one of these lives on a thread, CollectGarbage on that thread only
+// records the request; it runs when the outermost one ends. Broadcasts and the
+// world's tick hold one, so a listener or an actor that collects never frees
+// what its caller is still walking.
+class FCollectGarbageDeferral
+{
+public:
+	FCollectGarbageDeferral();
+	~FCollectGarbageDeferral();
+	FCollectGarbageDeferral(const FCollectGarbageDeferral&) = delete;
+	FCollectGarbageDeferral& operator=(const FCollectGarbageDeferral&) = delete;
+};
 // Objects in the table right now (the transient package and reflection objects included).
 int32 GetNumLiveObjects();
 
