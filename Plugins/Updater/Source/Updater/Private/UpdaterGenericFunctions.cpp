@@ -1,9 +1,7 @@
 #include "UpdaterGenericFunctions.h"
 
-#include <climits>
-#include <cstdlib>
-
 #include "HAL/FileManager.h"
+#include "HAL/PathSafety.h"
 #include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformMisc.h"
 #include "HAL/ProcessLookup.h"
@@ -20,23 +18,6 @@ KESTO_IMPLEMENT_CLASS(UUpdaterGenericFunctions, "/Script/Updater", CLASS_None)
 
 namespace
 {
-	// A sweep from here would reach every file of the machine. Normalising "/" gives
-	// "", which as a pattern prefix means the root again; other spellings of the root
-	// ("//", "/tmp/..", a link to "/", "link/.." after a link) are caught by resolving
-	// the path as the file layer will open it. Not collapsed by text first: ".." after
-	// a link climbs from where the link leads.
-	bool IsWholeFileSystem(const FString& NormalizedRoot)
-	{
-		if (NormalizedRoot.IsEmpty() || NormalizedRoot == TEXT(".") || NormalizedRoot == TEXT(".."))
-		{
-			return true;
-		}
-		const std::string Full =
-			IPlatformFile::GetPlatformPhysical().ConvertToAbsolutePathForExternalAppForRead(*NormalizedRoot).ToUTF8();
-		char Resolved[PATH_MAX];
-		return ::realpath(Full.c_str(), Resolved) && std::string_view(Resolved) == "/";
-	}
-
 	bool IsSymbolicLink(const FString& Path)
 	{
 		return FPlatformFileManager::Get().GetPlatformFile().IsSymlink(*Path) == ESymlinkResult::Symlink;
@@ -86,12 +67,13 @@ bool UUpdaterGenericFunctions::ClearAllTempFiles(const FString& rootDir, bool re
 	{
 		return true;
 	}
-	FString Root = rootDir;
-	FPaths::NormalizeDirectoryName(Root);
-	if (IsWholeFileSystem(Root))
+	// A sweep from the root would reach every file of the machine.
+	if (FPathSafety::IsFileSystemRoot(rootDir))
 	{
 		return false;
 	}
+	FString Root = rootDir;
+	FPaths::NormalizeDirectoryName(Root);
 	return ClearTempFilesBelow(Root, recursive);
 }
 
