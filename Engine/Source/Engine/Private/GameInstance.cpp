@@ -13,11 +13,13 @@ void UGameInstance::InitializeStandalone(FName WorldName)
 	{
 		World = UWorld::CreateWorld(WorldName, this);
 	}
+	SubsystemCollection.Initialize(this);
 	Init();
 }
 
 void UGameInstance::Shutdown()
 {
+	SubsystemCollection.Deinitialize();
 	if (World != nullptr)
 	{
 		World->DestroyWorld();

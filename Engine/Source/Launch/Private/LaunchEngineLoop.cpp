@@ -1,8 +1,10 @@
 #include "LaunchEngineLoop.h"
 
 #include "Async/Async.h"
+#include "Engine/Engine.h"
 #include "Engine/GameInstance.h"
 #include "Engine/World.h"
+#include "HAL/PlatformMisc.h"
 #include "Logging/LogMacros.h"
 #include "Misc/App.h"
 #include "Misc/ConfigCacheIni.h"
@@ -65,6 +67,7 @@ FEngineLoop::~FEngineLoop()
 int32 FEngineLoop::PreInit(const FEngineLoopSettings& Settings)
 {
 	FGameThreadQueue::SetGameThreadToCurrent();
+	FPlatformMisc::SetCrashHandler();
 	ResetEngineExitRequested();
 	if (!Settings.ProjectName.IsEmpty())
 	{
@@ -98,6 +101,12 @@ int32 FEngineLoop::PreInit(const FEngineLoopSettings& Settings)
 
 int32 FEngineLoop::Init()
 {
+	if (GEngine == nullptr)
+	{
+		GEngine = NewObject<UGameEngine>();
+		GEngine->Init();
+		bOwnsEngine = true;
+	}
 	if (bCreateGameWorld)
 	{
 		GameInstance = NewObject<UGameInstance>();
@@ -123,6 +132,10 @@ void FEngineLoop::Tick()
 	{
 		World->Tick(static_cast<float>(DeltaSeconds));
 	}
+	if (GEngine != nullptr)
+	{
+		GEngine->Tick(static_cast<float>(DeltaSeconds), false);
+	}
 	++TickCount;
 	++GFrameCounter;
 }
@@ -142,6 +155,13 @@ void FEngineLoop::Exit()
 		GameInstance = nullptr;
 	}
 	World = nullptr;
+	if (bOwnsEngine && GEngine != nullptr)
+	{
+		GEngine->PreExit();
+		GEngine->MarkAsGarbage();
+		GEngine = nullptr;
+	}
+	bOwnsEngine = false;
 	// What workers still hand over runs before the modules go away.
 	FBackgroundTasks::Shutdown();
 	FGameThreadQueue::Drain();

@@ -21,10 +21,11 @@ struct FEngineLoopSettings
 	bool bCreateGameWorld = true;
 };
 
-// The engine loop: pre-initialisation (game thread, project folder, configuration,
-// module start-up in registration order), initialisation (the game instance and its
-// world), a fixed-step tick (the game-thread queue, then the world) and exit (the world,
-// then the modules in reverse order).
+// The engine loop: pre-initialisation (game thread, fatal-signal handler, project folder,
+// configuration, module start-up in registration order), initialisation (GEngine, then
+// the game instance with its subsystems and its world), a fixed-step tick (the
+// game-thread queue, the world, GEngine) and exit (the game instance, GEngine, then the
+// modules in reverse order).
 class FEngineLoop
 {
 public:
@@ -63,6 +64,8 @@ private:
 	UWorld* World = nullptr;
 	uint64 TickCount = 0;
 	bool bCreateGameWorld = true;
+	// GEngine was made by this loop (not by a test before it).
+	bool bOwnsEngine = false;
 	bool bPreInitDone = false;
 	bool bExitDone = false;
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Containers/StringConv.h"
+#include "HAL/PlatformMisc.h"
 #include "Logging/LogMacros.h"
 #include "String/PrintfImpl.h"
 #include "UObject/NameTypes.h"
@@ -41,6 +42,7 @@ namespace KestoAssert
 	void CheckFailed(const char* Expr, const char* File, int Line)
 	{
 		Report("Assertion failed", Expr, File, Line, nullptr);
+		FPlatformMisc::HandleSystemError();
 		std::abort();
 	}
 
@@ -48,6 +50,7 @@ namespace KestoAssert
 	{
 		const FString Message = KestoPrintf::Format(Format, Args, NumArgs);
 		Report("Assertion failed", Expr, File, Line, &Message);
+		FPlatformMisc::HandleSystemError();
 		std::abort();
 	}
 

@@ -6,3 +6,6 @@ FCoreDelegates::FRegisterEncryptionKeyMulticastDelegate& FCoreDelegates::GetRegi
 	static auto* Delegate = new FRegisterEncryptionKeyMulticastDelegate();
 	return *Delegate;
 }
+
+// Never destroyed: a fatal error may come during static destruction.
+FSimpleMulticastDelegate& FCoreDelegates::OnHandleSystemError = *new FSimpleMulticastDelegate();

@@ -12,4 +12,13 @@ struct FPlatformMisc
 	// planning a download cannot use them. False for an empty path or one that names
 	// nothing.
 	static bool GetDiskTotalAndFreeSpace(const FString& InPath, uint64& TotalNumberOfBytes, uint64& NumberOfFreeBytes);
+
+	// Broadcasts FCoreDelegates::OnHandleSystemError, the first time only (a fault in a
+	// callback, or the abort after a failed check, does not run them again). Safe in a
+	// signal handler.
+	static void HandleSystemError();
+	// Reports SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGILL through HandleSystemError, then
+	// lets the signal take its earlier course (the default action, or the handler that
+	// was there before, such as a sanitizer's). Once per process; later calls do nothing.
+	static void SetCrashHandler();
 };

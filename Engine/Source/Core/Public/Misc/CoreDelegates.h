@@ -56,6 +56,19 @@ public:
 		}
 		for (auto& Entry : Copy) Entry.second(Args...);
 	}
+	// For the fatal paths (a failed check, a fatal signal): no copy, no allocation, and
+	// only a try of the lock, because the failing thread may hold it. A callback must not
+	// add or remove callbacks from here. Answers false when the lock was held.
+	bool BroadcastOnFatalPath(ArgTypes... Args) const
+	{
+		std::unique_lock<std::mutex> Lock(Mutex, std::try_to_lock);
+		if (!Lock.owns_lock())
+		{
+			return false;
+		}
+		for (const auto& Entry : Callbacks) Entry.second(Args...);
+		return true;
+	}
 	bool IsBound() const
 	{
 		std::lock_guard<std::mutex> Lock(Mutex);
@@ -68,9 +81,17 @@ private:
 	uint64 LastId = 0;
 };
 
+using FSimpleMulticastDelegate = TCoreMulticastDelegate<>;
+
 class FCoreDelegates
 {
 public:
+	// The engine is handling a fatal error (a failed check, a Fatal log line, a fatal
+	// signal): broadcast once per process, on the failing thread, by
+	// FPlatformMisc::HandleSystemError. Callbacks must not allocate or take locks that
+	// another thread may hold.
+	static FSimpleMulticastDelegate& OnHandleSystemError;
+
 	// (key GUID, AES-256 key): a key for encrypted packages; the pak layer's key store listens.
 	using FRegisterEncryptionKeyMulticastDelegate = TCoreMulticastDelegate<const FGuid&, const FAES::FAESKey&>;
 	static FRegisterEncryptionKeyMulticastDelegate& GetRegisterEncryptionKeyMulticastDelegate();
