@@ -79,7 +79,9 @@ std::unique_ptr<IPakArchive> MakeOsFilePakArchive(const std::string& Path)
 	struct stat St {};
 	if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode))
 	{
+		const int Why = S_ISDIR(St.st_mode) ? EISDIR : EINVAL;
 		::close(Fd);
+		errno = Why; // the caller's message says why
 		return nullptr;
 	}
 	return std::make_unique<FOsFileArchive>(Fd, int64_t(St.st_size));

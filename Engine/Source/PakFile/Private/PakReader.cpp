@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace
@@ -76,10 +77,15 @@ bool FPakReader::Fail(std::string Reason)
 
 bool FPakReader::Load()
 {
+	errno = 0;
 	std::unique_ptr<IPakArchive> Archive = Factory ? Factory() : nullptr;
-	if (!Archive) return Fail("cannot open the file");
+	if (!Archive)
+	{
+		const int Why = errno;
+		return Fail(Why != 0 ? std::string("cannot open the file: ") + std::strerror(Why) : std::string("cannot open the file"));
+	}
 	FileSize = Archive->Size();
-	if (FileSize < PakFormat::FooterSize) return Fail("too small for a pak footer");
+	if (FileSize < PakFormat::FooterSize) return Fail("not a pak file, or truncated (shorter than a pak footer)");
 
 	uint8_t Footer[PakFormat::FooterSize];
 	if (!Archive->ReadAt(FileSize - PakFormat::FooterSize, Footer, PakFormat::FooterSize)) return Fail("cannot read the footer");
@@ -91,6 +97,10 @@ bool FPakReader::Load()
 	Info.IndexOffset = R.I64();
 	Info.IndexSize = R.I64();
 	R.Hash(Info.IndexHash);
+	// What the file is comes first: garbage or a cut package has no magic where the footer goes.
+	if (Info.Magic != PakFormat::Magic) return Fail("not a pak file, or truncated (no pak footer at its end)");
+	if (Info.Version != PakFormat::Version) return Fail("unsupported pak version " + std::to_string(Info.Version));
+	if (EncryptedFlag > 1) return Fail("damaged footer");
 	for (std::string& Name : Info.CompressionMethods)
 	{
 		char Raw[PakFormat::CompressionMethodNameLen];
@@ -98,9 +108,6 @@ bool FPakReader::Load()
 		Name.assign(Raw, strnlen(Raw, sizeof(Raw)));
 		if (!ValidCompressionName(Name)) return Fail("damaged compression method name");
 	}
-	if (Info.Magic != PakFormat::Magic) return Fail("not a pak file (bad magic)");
-	if (Info.Version != PakFormat::Version) return Fail("unsupported pak version " + std::to_string(Info.Version));
-	if (EncryptedFlag > 1) return Fail("damaged footer");
 	Info.bEncryptedIndex = EncryptedFlag == 1;
 
 	const int64_t DataEnd = FileSize - PakFormat::FooterSize;

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
+
+#include <sys/wait.h>
 
 namespace
 {
@@ -496,5 +499,70 @@ TEST(PakContainer, PakToolPacksAFolder)
 	EXPECT_NE(std::system((Tool + " " + (Root / "out.pak").string() + " -list > /dev/null 2>&1").c_str()), 0) << "encrypted without a key";
 	EXPECT_NE(std::system((Tool + " x.pak -create=/nonexistent-folder > /dev/null 2>&1").c_str()), 0);
 	EXPECT_NE(std::system((Tool + " x.pak -create=. -aes=c2hvcnQ= > /dev/null 2>&1").c_str()), 0) << "short key";
+	fs::remove_all(Root);
+}
+
+// What PakTool says about files that are not good packages, how -verify finds a damaged
+// entry that -list cannot see, and which -blocksize values it refuses.
+TEST(PakContainer, PakToolNamesWhatIsWrong)
+{
+	namespace fs = std::filesystem;
+	const fs::path Root = fs::temp_directory_path() / ("paktool-verify-" + std::to_string(::getpid()));
+	fs::remove_all(Root);
+	fs::create_directories(Root / "src/Content");
+	auto Write = [](const fs::path& Path, const std::vector<uint8_t>& Data)
+	{ std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Data.data()), std::streamsize(Data.size())); };
+	const std::vector<uint8_t> Level = RandomBytes(70000, 2);
+	Write(Root / "src/Content/Level.umap", Level);
+	Write(Root / "src/Content/Notes.txt", Compressible(3000, 3));
+	const std::string Tool = std::string(KESTO_BINARY_DIR) + "/bin/PakTool";
+	const std::string Good = (Root / "good.pak").string();
+	ASSERT_EQ(std::system((Tool + " " + Good + " -create=" + (Root / "src").string() + " > /dev/null").c_str()), 0);
+
+	std::vector<uint8_t> Pak(fs::file_size(Good));
+	std::ifstream(Good, std::ios::binary).read(reinterpret_cast<char*>(Pak.data()), std::streamsize(Pak.size()));
+	std::vector<uint8_t> Damaged = Pak;
+	const auto At = std::search(Damaged.begin(), Damaged.end(), Level.begin(), Level.end());
+	ASSERT_NE(At, Damaged.end());
+	At[60000] ^= 0x01;
+	Write(Root / "damaged.pak", Damaged);
+	Write(Root / "truncated.pak", std::vector<uint8_t>(Pak.begin(), Pak.end() - 100));
+	Write(Root / "garbage.pak", RandomBytes(5000, 9));
+	Write(Root / "tiny.pak", RandomBytes(10, 9));
+
+	struct FCase
+	{
+		std::string Args;
+		int ExitCode;
+		std::string Says; // in its output, standard error included
+	};
+	const std::string Src = " -create=" + (Root / "src").string();
+	const FCase Cases[] = {
+		{Good + " -verify", 0, "2 files checked, 0 damaged"},
+		{(Root / "damaged.pak").string() + " -list", 0, "Content/Level.umap"},
+		{(Root / "damaged.pak").string() + " -verify", 1, "\"Content/Level.umap\" is damaged"},
+		{(Root / "damaged.pak").string() + " -verify", 1, "2 files checked, 1 damaged"},
+		{(Root / "truncated.pak").string() + " -verify", 1, "not a pak file, or truncated"},
+		{(Root / "garbage.pak").string() + " -list", 1, "not a pak file, or truncated"},
+		{(Root / "tiny.pak").string() + " -list", 1, "not a pak file, or truncated"},
+		{(Root / "missing.pak").string() + " -list", 1, "cannot open the file: No such file or directory"},
+		{Root.string() + " -verify", 1, "cannot open the file: Is a directory"},
+		{Good + " -list -verify", 2, "usage:"},
+		{(Root / "b.pak").string() + Src + " -compress -blocksize=3000", 0, "Added 2 files"},
+		{(Root / "b.pak").string() + Src + " -compress -blocksize=0", 2, "-blocksize needs a whole number"},
+		{(Root / "b.pak").string() + Src + " -compress -blocksize=abc", 2, "-blocksize needs a whole number"},
+		{(Root / "b.pak").string() + Src + " -compress -blocksize=-5", 2, "-blocksize needs a whole number"},
+		{(Root / "b.pak").string() + Src + " -compress -blocksize=4096x", 2, "-blocksize needs a whole number"},
+		{(Root / "b.pak").string() + Src + " -compress -blocksize=99999999999", 2, "-blocksize needs a whole number"},
+	};
+	const std::string Out = (Root / "out.txt").string();
+	for (const FCase& Case : Cases)
+	{
+		const int Status = std::system((Tool + " " + Case.Args + " > " + Out + " 2>&1").c_str());
+		std::ifstream In(Out);
+		const std::string Said((std::istreambuf_iterator<char>(In)), {});
+		EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == Case.ExitCode) << Case.Args << ": " << Said;
+		EXPECT_NE(Said.find(Case.Says), std::string::npos) << Case.Args << ": " << Said;
+	}
 	fs::remove_all(Root);
 }

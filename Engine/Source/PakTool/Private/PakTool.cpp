@@ -1,5 +1,9 @@
 // PakTool <Package.pak> -create=<Folder> [-compress] [-aes=<base64 key>] [-guid=<guid>] [-mount=<mount point>] [-blocksize=<bytes>]
 // PakTool <Package.pak> -list [-aes=<base64 key>] [-guid=<guid>]
+// PakTool <Package.pak> -verify [-aes=<base64 key>] [-guid=<guid>]
+//
+// -verify reads every entry whole (checking its SHA-1 and its compression) and names each
+// damaged one; the exit code is 1 when any is damaged.
 //
 // -create packs every regular file below Folder (symbolic links are not followed), in sorted
 // order, under its path relative to Folder. -aes encrypts the index and the data with the
@@ -11,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,7 +72,8 @@ namespace
 	{
 		std::fprintf(stderr,
 			"usage: PakTool <Package.pak> -create=<Folder> [-compress] [-aes=<base64 key>] [-guid=<guid>] [-mount=<mount point>] [-blocksize=<bytes>]\n"
-			"       PakTool <Package.pak> -list [-aes=<base64 key>] [-guid=<guid>]\n");
+			"       PakTool <Package.pak> -list [-aes=<base64 key>] [-guid=<guid>]\n"
+			"       PakTool <Package.pak> -verify [-aes=<base64 key>] [-guid=<guid>]\n");
 		return 2;
 	}
 
@@ -111,19 +117,62 @@ namespace
 		return 0;
 	}
 
-	int List(const std::string& PakPath, const std::optional<FPakAesKey>& Key, const FPakGuid& Guid)
+	// A whole number from 1 to Max, digits only.
+	bool ParseCount(const std::string& Text, uint64_t Max, uint64_t& Out)
 	{
-		FPakReader Reader([PakPath] { return MakeOsFilePakArchive(PakPath); },
+		if (Text.empty() || Text.size() > 19 || Text.find_first_not_of("0123456789") != std::string::npos) return false;
+		Out = std::stoull(Text);
+		return Out >= 1 && Out <= Max;
+	}
+
+	std::unique_ptr<FPakReader> OpenPackage(const std::string& PakPath, const std::optional<FPakAesKey>& Key, const FPakGuid& Guid)
+	{
+		auto Reader = std::make_unique<FPakReader>([PakPath] { return MakeOsFilePakArchive(PakPath); },
 			[Key, Guid](const FPakGuid& Wanted) -> std::optional<FPakAesKey>
 			{
 				if (Key && Wanted == Guid) return Key;
 				return std::nullopt;
 			});
-		if (!Reader.IsValid())
+		if (!Reader->IsValid())
 		{
-			std::fprintf(stderr, "PakTool: %s is not a valid package: %s\n", PakPath.c_str(), Reader.GetError().c_str());
-			return 1;
+			std::fprintf(stderr, "PakTool: %s is not a valid package: %s\n", PakPath.c_str(), Reader->GetError().c_str());
+			return nullptr;
 		}
+		return Reader;
+	}
+
+	int Verify(const std::string& PakPath, const std::optional<FPakAesKey>& Key, const FPakGuid& Guid)
+	{
+		const std::unique_ptr<FPakReader> Package = OpenPackage(PakPath, Key, Guid);
+		if (!Package) return 1;
+		size_t Damaged = 0, Checked = 0;
+		std::vector<uint8_t> Buffer(1 << 20);
+		for (const FPakReader::FFile& File : Package->Files())
+		{
+			const FPakEntry& Entry = Package->Entries()[size_t(File.EntryIndex)];
+			if (Entry.IsDeleteRecord()) continue;
+			++Checked;
+			std::unique_ptr<FPakEntryReader> Reader = Package->OpenEntry(Entry);
+			bool bOk = Reader != nullptr;
+			for (int64_t Done = 0; bOk && Done < Entry.UncompressedSize; Done += int64_t(Buffer.size()))
+			{
+				bOk = Reader->Read(Done, Buffer.data(), std::min(int64_t(Buffer.size()), Entry.UncompressedSize - Done));
+			}
+			if (!bOk)
+			{
+				std::fprintf(stderr, "PakTool: \"%s\" is damaged\n", File.Path.c_str());
+				++Damaged;
+			}
+		}
+		std::printf("%zu files checked, %zu damaged\n", Checked, Damaged);
+		return Damaged == 0 ? 0 : 1;
+	}
+
+	int List(const std::string& PakPath, const std::optional<FPakAesKey>& Key, const FPakGuid& Guid)
+	{
+		const std::unique_ptr<FPakReader> Package = OpenPackage(PakPath, Key, Guid);
+		if (!Package) return 1;
+		const FPakReader& Reader = *Package;
 		std::printf("Mount point %s\n", Reader.GetMountPoint().c_str());
 		int64_t Total = 0;
 		for (const FPakReader::FFile& File : Reader.Files())
@@ -150,7 +199,7 @@ int main(int Argc, char** Argv)
 	if (Argc < 3) return Usage();
 	const std::string PakPath = Argv[1];
 	std::string CreateFrom;
-	bool bList = false;
+	bool bList = false, bVerify = false;
 	FPakWriterOptions Options;
 	std::optional<FPakAesKey> Key;
 	FPakGuid Guid;
@@ -160,9 +209,19 @@ int main(int Argc, char** Argv)
 		auto Value = [&](const char* Prefix) { return Arg.substr(std::strlen(Prefix)); };
 		if (Arg.rfind("-create=", 0) == 0) CreateFrom = Value("-create=");
 		else if (Arg == "-list") bList = true;
+		else if (Arg == "-verify") bVerify = true;
 		else if (Arg == "-compress") Options.bCompress = true;
 		else if (Arg.rfind("-mount=", 0) == 0) Options.MountPoint = Value("-mount=");
-		else if (Arg.rfind("-blocksize=", 0) == 0) Options.CompressionBlockSize = uint32_t(std::strtoul(Value("-blocksize=").c_str(), nullptr, 10));
+		else if (Arg.rfind("-blocksize=", 0) == 0)
+		{
+			uint64_t Bytes = 0;
+			if (!ParseCount(Value("-blocksize="), uint64_t(PakFormat::MaxCompressionBlockSize), Bytes))
+			{
+				std::fprintf(stderr, "PakTool: -blocksize needs a whole number of bytes from 1 to %lld\n", (long long)PakFormat::MaxCompressionBlockSize);
+				return 2;
+			}
+			Options.CompressionBlockSize = uint32_t(Bytes);
+		}
 		else if (Arg.rfind("-aes=", 0) == 0)
 		{
 			std::vector<uint8_t> Bytes;
@@ -185,8 +244,9 @@ int main(int Argc, char** Argv)
 		}
 		else return Usage();
 	}
-	if (bList == !CreateFrom.empty()) return Usage();
+	if (int(bList) + int(bVerify) + int(!CreateFrom.empty()) != 1) return Usage();
 	if (bList) return List(PakPath, Key, Guid);
+	if (bVerify) return Verify(PakPath, Key, Guid);
 	if (Key)
 	{
 		Options.Key = Key;
