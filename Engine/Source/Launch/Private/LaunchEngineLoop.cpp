@@ -10,6 +10,7 @@
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
+#include "Tickable.h"
 #include "UObject/UObjectGlobals.h"
 
 #include <climits>
@@ -132,6 +133,7 @@ void FEngineLoop::Tick()
 	{
 		World->Tick(static_cast<float>(DeltaSeconds));
 	}
+	FTickableGameObject::TickObjects(World, static_cast<float>(DeltaSeconds));
 	if (GEngine != nullptr)
 	{
 		GEngine->Tick(static_cast<float>(DeltaSeconds), false);

@@ -1,6 +1,7 @@
 #include "SocketSubsystem.h"
 
 #include "Async/Async.h"
+#include "HAL/IConsoleManager.h"
 #include "Logging/LogMacros.h"
 #include "Sockets.h"
 
@@ -17,6 +18,9 @@
 #include <sys/socket.h>
 
 DEFINE_LOG_CATEGORY_STATIC(LogSockets, Log, All)
+
+static FAutoConsoleVariable CVarDisableIPv6(TEXT("net.DisableIPv6"), 1,
+	TEXT("1: a resolution that names no protocol answers IPv4 addresses only."));
 
 namespace
 {
@@ -197,9 +201,10 @@ FAddressInfoResult ISocketSubsystem::GetAddressInfo(const TCHAR* HostName, const
 		Addresses = Resolver ? Resolver(Host, ProtocolTypeName) : SystemResolve(Host, ProtocolTypeName);
 	}
 
+	const FName Wanted = ProtocolTypeName == NAME_None && CVarDisableIPv6->GetInt() != 0 ? FNetworkProtocolTypes::IPv4 : ProtocolTypeName;
 	for (const TSharedRef<FInternetAddr>& Addr : Addresses)
 	{
-		if (ProtocolTypeName == NAME_None || Addr->GetProtocolType() == ProtocolTypeName)
+		if (Wanted == NAME_None || Addr->GetProtocolType() == Wanted)
 		{
 			Result.Results.Add(FAddressInfoResultData(Addr->Clone()));
 		}

@@ -72,7 +72,8 @@ public:
 	void RemoveHostNameFromCache(const ANSICHAR* HostName);
 	void ClearHostNameCache();
 
-	// Synchronous resolution. Numeric text resolves to itself without the resolver.
+	// Synchronous resolution. Numeric text resolves to itself without the resolver. With no
+	// protocol named, "net.DisableIPv6" (default 1) keeps the answer to IPv4 addresses.
 	FAddressInfoResult GetAddressInfo(const TCHAR* HostName, const TCHAR* ServiceName = nullptr,
 		EAddressInfoFlags QueryFlags = EAddressInfoFlags::Default, const FName ProtocolTypeName = NAME_None,
 		ESocketType SocketType = SOCKTYPE_Unknown);

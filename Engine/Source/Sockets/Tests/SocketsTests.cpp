@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Async/Async.h"
+#include "HAL/IConsoleManager.h"
 #include "IPAddress.h"
 #include "SocketSubsystem.h"
 #include "Sockets.h"
@@ -296,6 +297,11 @@ TEST(SocketSubsystem, HostCacheResolverAndAsync)
 		return Out;
 	});
 
+	IConsoleVariable* DisableIPv6 = IConsoleManager::Get().FindConsoleVariable(TEXT("net.DisableIPv6"));
+	ASSERT_NE(DisableIPv6, nullptr);
+	EXPECT_EQ(DisableIPv6->GetInt(), 1);
+	EXPECT_EQ(S.GetAddressInfo(TEXT("peer.test")).Results.Num(), 1);
+	DisableIPv6->Set(0, ECVF_SetByCode);
 	FAddressInfoResult Found = S.GetAddressInfo(TEXT("peer.test"));
 	EXPECT_EQ(Found.ReturnCode, SE_NO_ERROR);
 	ASSERT_EQ(Found.Results.Num(), 2);

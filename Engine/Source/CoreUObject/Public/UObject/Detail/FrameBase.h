@@ -10,6 +10,7 @@
 // bArrayContextFailed is how such a function abandons a call whose argument
 // is of the wrong container kind.
 
+#include "Logging/LogVerbosity.h"
 #include "UObject/Detail/PropertyContainers.h"
 
 struct FFrameArgument
@@ -35,6 +36,10 @@ struct FFrame
 	uint8* MostRecentPropertyAddress = nullptr;
 	bool bArrayContextFailed = false;
 	bool bAbortingExecution = false;
+
+	// A script warning or error (a node misused by content): the line goes to the log
+	// category "LogScript" with the verbosity given. Any thread.
+	static void KismetExecutionMessage(const TCHAR* Message, ELogVerbosity::Type Verbosity, FName WarningId = FName());
 
 	bool HasMoreArguments() const { return NextArgument < Arguments.Num(); }
 
