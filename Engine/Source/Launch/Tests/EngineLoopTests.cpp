@@ -1,4 +1,5 @@
 #include "Async/Async.h"
+#include "Engine/Engine.h"
 #include "Engine/World.h"
 #include "GameFramework/Actor.h"
 #include "Launch.h"
@@ -106,7 +107,10 @@ TEST_F(EngineLoopTest, RunsPreInitInitTicksAndExitInOrder)
 		EXPECT_TRUE(GConfig->GetString(TEXT("/Script/EngineSettings.GeneralProjectSettings"), TEXT("ProjectVersion"), Version, GGameIni));
 		EXPECT_EQ(Version, FString(TEXT("9.8.7")));
 
+		EXPECT_EQ(GEngine, nullptr);
 		ASSERT_EQ(Loop.Init(), 0);
+		ASSERT_NE(GEngine, nullptr);
+		EXPECT_TRUE(GEngine->IsA<UGameEngine>());
 		UWorld* World = Loop.GetWorld();
 		ASSERT_NE(World, nullptr);
 		EXPECT_TRUE(World->HasBegunPlay());
@@ -128,6 +132,7 @@ TEST_F(EngineLoopTest, RunsPreInitInitTicksAndExitInOrder)
 	}
 	const std::string Tick = "tick " + std::to_string(0.02f);
 	EXPECT_EQ(Events(), (std::vector<std::string>{"module start", "task", Tick, Tick, "end play", "module stop"}));
+	EXPECT_EQ(GEngine, nullptr);
 }
 
 TEST_F(EngineLoopTest, FallsBackToThirtyHertzWithoutAUsableFrameRate)

@@ -162,7 +162,8 @@ bool BLoggerFiles::FormatBackupName(const char* FileName, int64 UtcSeconds, int3
 bool BLoggerFiles::MoveAsideExisting(const FString& Path)
 {
 	IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
-	if (!PlatformFile.FileExists(*Path))
+	// An empty file holds nothing to keep (a run that logged nothing): it is replaced.
+	if (!PlatformFile.FileExists(*Path) || PlatformFile.FileSize(*Path) == 0)
 	{
 		return true;
 	}
@@ -248,6 +249,14 @@ bool FBLoggerCrashLog::Write() const
 		struct stat Info;
 		if (errno != EEXIST || ::lstat(Target, &Info) != 0 || !S_ISREG(Info.st_mode))
 		{
+			break;
+		}
+		if (Info.st_size == 0)
+		{
+			if (::rename(Temporary, Target) == 0)
+			{
+				return true;
+			}
 			break;
 		}
 		for (int32 Counter = 0; Counter < 1000; ++Counter)

@@ -26,7 +26,7 @@ namespace BLoggerFiles
 	bool FormatBackupName(const char* FileName, int64 UtcSeconds, int32 Counter, char* Out, size_t OutSize);
 
 	// Renames an existing regular file at Path to a backup name beside it that no file
-	// has yet. True when there was none or it was moved.
+	// has yet. True when there was none, it was empty (nothing to keep) or it was moved.
 	bool MoveAsideExisting(const FString& Path);
 }
 

@@ -4,9 +4,9 @@
 // is kept in two process-wide lists (values and shared copies) until cleared, and all of
 // them are written to a log file under the project log directory on request, when a game
 // instance shuts down (the settings' LogFilePath) and when the engine reports a system
-// error ("CrashLog.log"). A log file that already exists is never overwritten: it is
-// first renamed to "<name>-backup-<its UTC modification time>[-N].<ext>", so the newest
-// log always has the expected name and nothing saved earlier is lost.
+// error ("CrashLog.log"). A log file that already exists is never overwritten (unless it
+// is empty): it is first renamed to "<name>-backup-<its UTC modification time>[-N].<ext>",
+// so the newest log always has the expected name and nothing saved earlier is lost.
 
 #include "BLoggerTypes.h"
 #include "CoreMinimal.h"

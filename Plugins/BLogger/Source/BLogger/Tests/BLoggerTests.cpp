@@ -313,6 +313,14 @@ TEST_F(BLoggerTest, FileNamesStayInTheLogFolderAndFailuresAreReported)
 
 TEST_F(BLoggerTest, AnEarlierLogIsMovedAsideNeverOverwritten)
 {
+	// An empty earlier file (a run that logged nothing) holds nothing to keep.
+	ASSERT_TRUE(UBLoggerSystem::SaveLog(TEXT("BLogger.log")));
+	ASSERT_TRUE(UBLoggerSystem::SaveLog(TEXT("BLogger.log")));
+	FCoreDelegates::OnHandleSystemError.Broadcast();
+	FCoreDelegates::OnHandleSystemError.Broadcast();
+	EXPECT_EQ(LogFolder(), (std::vector<std::string>{"BLogger.log", "CrashLog.log"}));
+	std::filesystem::remove(LogFile("CrashLog.log"));
+
 	UBLoggerSystem::Log(TEXT("A"), EVerbosity::Info, TEXT("saved by content"), false, false);
 	ASSERT_TRUE(UBLoggerSystem::SaveLog(TEXT("BLogger.log")));
 	const std::string FirstBytes = ReadLog("BLogger.log");
@@ -454,4 +462,63 @@ TEST_F(BLoggerTest, TheSaveObjectRoundTripsAndDamagedSlotsLoadAsNone)
 	EXPECT_TRUE(FBLoggerStyleSet::StaticStruct()->IsChildOf(FSlateWidgetStyle::StaticStruct()));
 	EXPECT_EQ(GetDefault<UBLoggerStyles>()->StyleSet.ListViewRowElementBorderBrush, FSlateBrush());
 	EXPECT_EQ(UBLoggerStyles::StaticClass()->GetPathName(), TEXT("/Script/BLogger.BLoggerStyles"));
+}
+
+// Content reaches the logger only through reflection: the twelve functions with their
+// flags and parameter names, called through ProcessEvent on the class default object.
+TEST_F(BLoggerTest, ContentCallsTheLoggerThroughReflection)
+{
+	UClass* Class = UBLoggerSystem::StaticClass();
+	EXPECT_EQ(Class->GetPathName(), TEXT("/Script/BLogger.BLoggerSystem"));
+	EXPECT_TRUE(Class->IsChildOf(UGameInstanceSubsystem::StaticClass()));
+	const std::vector<std::pair<const char*, std::vector<std::string>>> Functions = {
+		{"ClearLog", {}}, {"GetEnableLogging", {"ReturnValue"}}, {"GetIncludeOrigin", {"ReturnValue"}},
+		{"GetLogToUE", {"ReturnValue"}}, {"GetMinimumVerbosityToLog", {"ReturnValue"}},
+		{"Log", {"LogCategory", "Verbosity", "Content", "bPrintToScreen", "bIgnoreMinLogVerbosity"}},
+		{"SaveLog", {"FileName", "ReturnValue"}}, {"SetContextString", {"Context"}}, {"SetEnableLogging", {"bValue"}},
+		{"SetIncludeOrigin", {"bValue"}}, {"SetLogToUE", {"bValue"}}, {"SetMinimumVerbosityToLog", {"Verbosity"}},
+	};
+	std::vector<std::string> Names;
+	for (TFieldIterator<UFunction> It(Class, EIncludeSuperFlag::ExcludeSuper); It; ++It)
+	{
+		Names.push_back(It->GetName().ToUTF8());
+	}
+	std::sort(Names.begin(), Names.end());
+	ASSERT_EQ(Names.size(), Functions.size());
+	for (const auto& [Name, Params] : Functions)
+	{
+		SCOPED_TRACE(Name);
+		UFunction* Function = Class->FindFunctionByName(FName(Name));
+		ASSERT_NE(Function, nullptr);
+		EXPECT_TRUE(Function->HasAllFunctionFlags(FUNC_Static | FUNC_Public | FUNC_Final | FUNC_Native | FUNC_BlueprintCallable));
+		EXPECT_EQ(Function->HasAnyFunctionFlags(FUNC_BlueprintPure), std::string(Name).rfind("Get", 0) == 0);
+		std::vector<std::string> Found;
+		for (TFieldIterator<FProperty> P(Function); P; ++P)
+		{
+			Found.push_back(P->GetName().ToUTF8());
+		}
+		EXPECT_EQ(Found, Params);
+	}
+
+	struct FLogParms
+	{
+		FString LogCategory;
+		EVerbosity Verbosity;
+		FString Content;
+		bool bPrintToScreen;
+		bool bIgnoreMinLogVerbosity;
+	} LogParms{TEXT("Blueprint"), EVerbosity::Error, TEXT("from content"), false, false};
+	UObject* Defaults = Class->GetDefaultObject();
+	Defaults->ProcessEvent(Class->FindFunctionByName(FName(TEXT("Log"))), &LogParms);
+	struct FSaveParms
+	{
+		FString FileName;
+		bool ReturnValue;
+	} SaveParms{TEXT("content"), false};
+	Defaults->ProcessEvent(Class->FindFunctionByName(FName(TEXT("SaveLog"))), &SaveParms);
+	EXPECT_TRUE(SaveParms.ReturnValue);
+	EXPECT_EQ(ReadLog("content.log"), "+00:00:00.000 |  | Blueprint | Error | from content\n");
+	UEnum* Enum = StaticEnum<EVerbosity>();
+	EXPECT_EQ(Enum->NumEnums(), 9);
+	EXPECT_EQ(Enum->GetValueByIndex(8), 65);
 }
