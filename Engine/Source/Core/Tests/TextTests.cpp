@@ -26,6 +26,33 @@ TEST(Text, WrapsStrings)
 	EXPECT_EQ(U8(T.ToUpper()), "HELLO");
 }
 
+// Full Unicode case mapping (the expected texts are Python's str.upper() and lower()).
+TEST(Text, CaseMappingIsFullUnicode)
+{
+	struct FCase
+	{
+		const TCHAR* Text;
+		const TCHAR* Upper;
+		const TCHAR* Lower;
+	};
+	const FCase Cases[] = {
+		{TEXT("Hello"), TEXT("HELLO"), TEXT("hello")},
+		{TEXT("stra\u00DFe"), TEXT("STRASSE"), TEXT("stra\u00DFe")},
+		{TEXT("\u00C9t\u00E9"), TEXT("\u00C9T\u00C9"), TEXT("\u00E9t\u00E9")},
+		{TEXT("\u0130stanbul"), TEXT("\u0130STANBUL"), TEXT("i\u0307stanbul")},
+		{TEXT("\u03A3\u03BF\u03C6\u03AF\u03B1"), TEXT("\u03A3\u039F\u03A6\u038A\u0391"), TEXT("\u03C3\u03BF\u03C6\u03AF\u03B1")},
+		{TEXT("\U00010428x"), TEXT("\U00010400X"), TEXT("\U00010428x")},
+		{TEXT("\uFB01ne"), TEXT("FINE"), TEXT("\uFB01ne")},
+		{TEXT(""), TEXT(""), TEXT("")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const FText Text = FText::FromString(Case.Text);
+		EXPECT_EQ(Text.ToUpper().ToString(), FString(Case.Upper)) << U8(Text);
+		EXPECT_EQ(Text.ToLower().ToString(), FString(Case.Lower)) << U8(Text);
+	}
+}
+
 TEST(Text, NumbersAndOrderedFormat)
 {
 	struct FCase

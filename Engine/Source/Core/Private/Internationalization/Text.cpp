@@ -1,5 +1,7 @@
 #include "Internationalization/Text.h"
 
+#include <unicode/ustring.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -266,14 +268,49 @@ bool FText::IsEmptyOrWhitespace() const
 	return true;
 }
 
+namespace
+{
+	// Full Unicode case mapping of the root locale (one culture, so no Turkish dotted i):
+	// "stra\u00DFe" upper-cases to "STRASSE", "\u00C9t\u00E9" to "\u00C9T\u00C9".
+	FString MapCase(const FString& In, bool bUpper)
+	{
+		if (In.IsEmpty())
+		{
+			return In;
+		}
+		const UChar* Source = reinterpret_cast<const UChar*>(*In);
+		std::u16string Out(static_cast<size_t>(In.Len()) + 16, u'\0');
+		for (int Attempt = 0; Attempt < 2; ++Attempt)
+		{
+			UErrorCode Status = U_ZERO_ERROR;
+			UChar* Dest = reinterpret_cast<UChar*>(Out.data());
+			const int32_t Capacity = static_cast<int32_t>(Out.size());
+			const int32_t Length = bUpper ? u_strToUpper(Dest, Capacity, Source, In.Len(), "", &Status)
+										  : u_strToLower(Dest, Capacity, Source, In.Len(), "", &Status);
+			if (Status == U_BUFFER_OVERFLOW_ERROR)
+			{
+				Out.assign(static_cast<size_t>(Length) + 1, u'\0');
+				continue;
+			}
+			if (U_FAILURE(Status))
+			{
+				break;
+			}
+			Out.resize(static_cast<size_t>(Length));
+			return FString(MoveTemp(Out));
+		}
+		return bUpper ? In.ToUpper() : In.ToLower();
+	}
+}
+
 FText FText::ToUpper() const
 {
-	return FText(String.ToUpper());
+	return FText(MapCase(String, true));
 }
 
 FText FText::ToLower() const
 {
-	return FText(String.ToLower());
+	return FText(MapCase(String, false));
 }
 
 bool FText::EqualTo(const FText& Other, ETextComparisonLevel ComparisonLevel) const
