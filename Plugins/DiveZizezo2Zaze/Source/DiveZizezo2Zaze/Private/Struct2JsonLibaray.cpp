@@ -1,0 +1,908 @@
+#include "Struct2JsonLibaray.h"
+
+#include <cmath>
+#include <limits>
+
+#include "HAL/UnrealMemory.h"
+#include "JsonObjectConverter.h"
+#include "JsonObjectWrapper.h"
+#include "Math/Color.h"
+#include "Misc/DateTime.h"
+#include "Modules/ModuleManager.h"
+#include "Serialization/JsonSerializer.h"
+#include "UObject/NoExportTypes.h"
+#include "UObject/Package.h"
+#include "UObject/UObjectGlobals.h"
+
+IMPLEMENT_MODULE(FDefaultModuleImpl, DiveZizezo2Zaze)
+
+KESTO_IMPLEMENT_CLASS(UStruct2JsonLibaray, DIVEZIZEZO2ZAZE_PACKAGE, CLASS_None)
+{
+	B.CustomThunk<&UStruct2JsonLibaray::Json2Struct>("Json2Struct", &UStruct2JsonLibaray::execJson2Struct, FUNC_BlueprintCallable,
+		{"JsonStr", "OutStruct"});
+	B.CustomThunk<&UStruct2JsonLibaray::Struct2Json>("Struct2Json", &UStruct2JsonLibaray::execStruct2Json, FUNC_BlueprintCallable,
+		{"InStruct", "JsonStr", "bPretty", "bOmitEmpty"});
+}
+
+KESTO_IMPLEMENT_CLASS(UWrapperStructProperty, DIVEZIZEZO2ZAZE_PACKAGE, CLASS_None)
+{
+}
+
+namespace
+{
+	// The key instanced objects carry their class in; made when the module loads.
+	const FString ClassNameKey = TEXT("_ClassName");
+
+	using FInt128 = __int128;
+
+	bool IsWrapper(const UStruct* Struct)
+	{
+		return Struct == FJsonObjectWrapper::StaticStruct();
+	}
+
+	// ---- integers: every value saturates at the field's range ----
+
+	struct FIntRange
+	{
+		FInt128 Min;
+		FInt128 Max;
+	};
+
+	bool GetIntRange(const FNumericProperty* Property, FIntRange& Out)
+	{
+		auto Range = [&Out](auto Tag)
+		{
+			using T = decltype(Tag);
+			Out = FIntRange{std::numeric_limits<T>::min(), std::numeric_limits<T>::max()};
+			return true;
+		};
+		if (CastField<FInt8Property>(Property)) { return Range(int8()); }
+		if (CastField<FInt16Property>(Property)) { return Range(int16()); }
+		if (CastField<FIntProperty>(Property)) { return Range(int32()); }
+		if (CastField<FInt64Property>(Property)) { return Range(int64()); }
+		if (CastField<FByteProperty>(Property)) { return Range(uint8()); }
+		if (CastField<FUInt16Property>(Property)) { return Range(uint16()); }
+		if (CastField<FUInt32Property>(Property)) { return Range(uint32()); }
+		if (CastField<FUInt64Property>(Property)) { return Range(uint64()); }
+		return false;
+	}
+
+	void StoreInteger(const FNumericProperty* Property, void* Data, FInt128 Value)
+	{
+		FIntRange Range{0, 0};
+		if (!GetIntRange(Property, Range))
+		{
+			Property->SetFloatingPointPropertyValue(Data, static_cast<double>(Value));
+			return;
+		}
+		Value = Value < Range.Min ? Range.Min : (Value > Range.Max ? Range.Max : Value);
+		if (Value < 0)
+		{
+			Property->SetIntPropertyValue(Data, static_cast<int64>(Value));
+		}
+		else
+		{
+			Property->SetIntPropertyValue(Data, static_cast<uint64>(Value));
+		}
+	}
+
+	constexpr FInt128 WideLimit = static_cast<FInt128>(std::numeric_limits<uint64>::max()) * 4;
+
+	// Decimal digits from Text[Pos] on (after an optional sign), saturating far beyond
+	// 64 bits; stops at the first other character.
+	FInt128 ReadDecimal(const FString& Text, int32 Pos)
+	{
+		bool bNegative = false;
+		if (Pos < Text.Len() && (Text[Pos] == TEXT('-') || Text[Pos] == TEXT('+')))
+		{
+			bNegative = Text[Pos] == TEXT('-');
+			++Pos;
+		}
+		FInt128 Value = 0;
+		for (; Pos < Text.Len() && Text[Pos] >= TEXT('0') && Text[Pos] <= TEXT('9'); ++Pos)
+		{
+			Value = Value >= WideLimit ? WideLimit : Value * 10 + (Text[Pos] - TEXT('0'));
+		}
+		return bNegative ? -Value : Value;
+	}
+
+	bool IsIntegerToken(const FString& Text)
+	{
+		return JsonText::IsNumberToken(Text) && !Text.Contains(TEXT("."), ESearchCase::CaseSensitive) &&
+			!Text.Contains(TEXT("e"), ESearchCase::IgnoreCase);
+	}
+
+	// A JSON number truncated toward zero, from its digits when it has them.
+	FInt128 TruncatedNumber(const FJsonValue& Value)
+	{
+		FString Digits;
+		if (Value.Type == EJson::Number && Value.TryGetString(Digits) && IsIntegerToken(Digits))
+		{
+			return ReadDecimal(Digits, 0);
+		}
+		const double Number = Value.AsNumber();
+		if (Number != Number)
+		{
+			return 0;
+		}
+		const double Limit = static_cast<double>(WideLimit);
+		if (Number >= Limit || Number <= -Limit)
+		{
+			return Number > 0 ? WideLimit : -WideLimit;
+		}
+		return static_cast<FInt128>(std::trunc(Number));
+	}
+
+	// ---- temporary values of a property (map keys, set elements) ----
+
+	class FPropertyValue
+	{
+	public:
+		explicit FPropertyValue(const FProperty* InProperty) : Property(InProperty)
+		{
+			Memory = FMemory::Malloc(static_cast<SIZE_T>(Property->GetSize()), static_cast<uint32>(Property->GetMinAlignment()));
+			Property->InitializeValue(Memory);
+		}
+		~FPropertyValue()
+		{
+			Property->DestroyValue(Memory);
+			FMemory::Free(Memory);
+		}
+		FPropertyValue(const FPropertyValue&) = delete;
+		FPropertyValue& operator=(const FPropertyValue&) = delete;
+		void* Get() const { return Memory; }
+
+	private:
+		const FProperty* Property;
+		void* Memory;
+	};
+
+	FString ExportText(const FProperty* Property, const void* Value)
+	{
+		FString Text;
+		Property->ExportTextItem_Direct(Text, Value, nullptr, nullptr, PPF_None);
+		return Text;
+	}
+
+	// ---- writing ----
+
+	class FWriter
+	{
+	public:
+		explicit FWriter(bool bInOmitEmpty) : bOmitEmpty(bInOmitEmpty) {}
+
+		// The fields of a structure or object that take part, into Out; false when one gives no value.
+		bool WriteFields(const UStruct* Type, const void* Data, FJsonObject& Out, int32 Depth)
+		{
+			if (Depth > UStruct2JsonLibaray::MaxDepth)
+			{
+				return false;
+			}
+			for (TFieldIterator<FProperty> It(Type); It; ++It)
+			{
+				const FProperty* Property = *It;
+				if (!Property->HasAnyPropertyFlags(CPF_Edit) || Property->HasAnyPropertyFlags(CPF_Transient | CPF_Deprecated))
+				{
+					continue;
+				}
+				TSharedPtr<FJsonValue> Value = PropertyValue(Property, Property->ContainerPtrToValuePtr<void>(Data), false, Depth);
+				if (!Value.IsValid())
+				{
+					return false;
+				}
+				if (bOmitEmpty && IsEmpty(*Value))
+				{
+					continue;
+				}
+				Out.SetField(UStruct2JsonLibaray::CleanPropertyName(Property->GetName()), Value);
+			}
+			return true;
+		}
+
+		bool WriteStruct(const UScriptStruct* Struct, const void* Data, FJsonObject& Out, int32 Depth)
+		{
+			if (IsWrapper(Struct))
+			{
+				if (const TSharedPtr<FJsonObject>& Held = static_cast<const FJsonObjectWrapper*>(Data)->JsonObject)
+				{
+					for (const auto& Pair : Held->Values)
+					{
+						Out.SetField(Pair.Key, Pair.Value);
+					}
+				}
+				return true;
+			}
+			return WriteFields(Struct, Data, Out, Depth);
+		}
+
+	private:
+		static bool IsEmpty(const FJsonValue& Value)
+		{
+			switch (Value.Type)
+			{
+			case EJson::String: return Value.AsString().IsEmpty();
+			case EJson::Number: return Value.AsNumber() == 0.0;
+			case EJson::Boolean: return !Value.AsBool();
+			case EJson::Array: return Value.AsArray().IsEmpty();
+			case EJson::Object: return !Value.AsObject().IsValid() || Value.AsObject()->Values.IsEmpty();
+			default: return true;
+			}
+		}
+
+		// A field's value: an array for a fixed-size array, else the scalar rule.
+		TSharedPtr<FJsonValue> PropertyValue(const FProperty* Property, const void* Value, bool bInstancedByContainer, int32 Depth)
+		{
+			if (Property->ArrayDim <= 1)
+			{
+				return ScalarValue(Property, Value, bInstancedByContainer, Depth);
+			}
+			TArray<TSharedPtr<FJsonValue>> Elements;
+			for (int32 I = 0; I < Property->ArrayDim; ++I)
+			{
+				TSharedPtr<FJsonValue> Element =
+					ScalarValue(Property, static_cast<const uint8*>(Value) + I * Property->ElementSize, bInstancedByContainer, Depth);
+				if (Element.IsValid())
+				{
+					Elements.Add(MoveTemp(Element));
+				}
+			}
+			return MakeShared<FJsonValueArray>(MoveTemp(Elements));
+		}
+
+		static TSharedPtr<FJsonValue> Integer(FInt128 Value)
+		{
+			// Beyond 2^53 a double would round: keep the digits.
+			constexpr FInt128 Exact = FInt128(1) << 53;
+			if (Value > Exact || Value < -Exact)
+			{
+				return MakeShared<FJsonValueNumberString>(Value < 0 ? LexToString(static_cast<int64>(Value)) : LexToString(static_cast<uint64>(Value)));
+			}
+			return MakeShared<FJsonValueNumber>(static_cast<double>(Value));
+		}
+
+		static FString NameWithoutScope(const FString& Name)
+		{
+			const int32 Scope = Name.Find(TEXT("::"), ESearchCase::CaseSensitive, ESearchDir::FromEnd);
+			return Scope == INDEX_NONE ? Name : Name.RightChop(Scope + 2);
+		}
+
+		TSharedPtr<FJsonValue> ScalarValue(const FProperty* Property, const void* Value, bool bInstancedByContainer, int32 Depth)
+		{
+			if (const FEnumProperty* EnumProperty = CastField<FEnumProperty>(Property))
+			{
+				FString Name;
+				EnumProperty->GetEnum()->FindNameStringByValue(Name, EnumProperty->GetUnderlyingProperty()->GetSignedIntPropertyValue(Value));
+				return MakeShared<FJsonValueString>(NameWithoutScope(Name));
+			}
+			if (const FNumericProperty* Numeric = CastField<FNumericProperty>(Property))
+			{
+				if (const UEnum* Enum = Numeric->GetIntPropertyEnum())
+				{
+					const int64 EnumValue = Numeric->GetSignedIntPropertyValue(Value);
+					const bool bKnown = Enum->GetIndexByValue(EnumValue) != INDEX_NONE;
+					return MakeShared<FJsonValueString>(bKnown ? Enum->GetDisplayNameTextByValue(EnumValue).ToString() : FString());
+				}
+				if (Numeric->IsFloatingPoint())
+				{
+					// JSON has no NaN or infinity.
+					const double Number = Numeric->GetFloatingPointPropertyValue(Value);
+					if (!std::isfinite(Number))
+					{
+						return MakeShared<FJsonValueNull>();
+					}
+					return MakeShared<FJsonValueNumber>(Number);
+				}
+				if (Numeric->IsInteger())
+				{
+					FIntRange Range{0, 0};
+					GetIntRange(Numeric, Range);
+					return Integer(Range.Min < 0 ? FInt128(Numeric->GetSignedIntPropertyValue(Value))
+												 : FInt128(Numeric->GetUnsignedIntPropertyValue(Value)));
+				}
+				return TSharedPtr<FJsonValue>();
+			}
+			if (const FBoolProperty* Bool = CastField<FBoolProperty>(Property))
+			{
+				return MakeShared<FJsonValueBoolean>(Bool->GetPropertyValue(Value));
+			}
+			if (CastField<FStrProperty>(Property))
+			{
+				return MakeShared<FJsonValueString>(*static_cast<const FString*>(Value));
+			}
+			if (CastField<FTextProperty>(Property))
+			{
+				return MakeShared<FJsonValueString>(static_cast<const FText*>(Value)->ToString());
+			}
+			const bool bInstanced = bInstancedByContainer || Property->HasAnyPropertyFlags(CPF_PersistentInstance);
+			if (const FArrayProperty* Array = CastField<FArrayProperty>(Property))
+			{
+				if (Depth >= UStruct2JsonLibaray::MaxDepth)
+				{
+					return TSharedPtr<FJsonValue>();
+				}
+				FScriptArrayHelper Helper(Array, Value);
+				TArray<TSharedPtr<FJsonValue>> Elements;
+				Elements.Reserve(Helper.Num());
+				for (int32 I = 0; I < Helper.Num(); ++I)
+				{
+					if (TSharedPtr<FJsonValue> Element = PropertyValue(Array->Inner, Helper.GetRawPtr(I), bInstanced, Depth + 1))
+					{
+						Elements.Add(MoveTemp(Element));
+					}
+				}
+				return MakeShared<FJsonValueArray>(MoveTemp(Elements));
+			}
+			if (const FSetProperty* Set = CastField<FSetProperty>(Property))
+			{
+				if (Depth >= UStruct2JsonLibaray::MaxDepth)
+				{
+					return TSharedPtr<FJsonValue>();
+				}
+				FScriptSetHelper Helper(Set, Value);
+				TArray<TSharedPtr<FJsonValue>> Elements;
+				for (int32 Slot = 0; Slot < Helper.GetMaxIndex(); ++Slot)
+				{
+					if (!Helper.IsValidIndex(Slot))
+					{
+						continue;
+					}
+					if (TSharedPtr<FJsonValue> Element = PropertyValue(Set->ElementProp, Helper.GetElementPtr(Slot), bInstanced, Depth + 1))
+					{
+						Elements.Add(MoveTemp(Element));
+					}
+				}
+				return MakeShared<FJsonValueArray>(MoveTemp(Elements));
+			}
+			if (const FMapProperty* Map = CastField<FMapProperty>(Property))
+			{
+				return MapValue(Map, Value, bInstanced, Depth);
+			}
+			if (const FStructProperty* StructProperty = CastField<FStructProperty>(Property))
+			{
+				const UScriptStruct* Struct = StructProperty->Struct;
+				if (!IsWrapper(Struct) && Struct->GetExportTextHook())
+				{
+					FString Text;
+					Struct->GetExportTextHook()(Text, Value);
+					return MakeShared<FJsonValueString>(Text);
+				}
+				const TSharedPtr<FJsonObject> Object = MakeShared<FJsonObject>();
+				if (!WriteStruct(Struct, Value, *Object, Depth + 1))
+				{
+					return TSharedPtr<FJsonValue>();
+				}
+				return MakeShared<FJsonValueObject>(Object);
+			}
+			if (const FObjectProperty* ObjectProperty = CastField<FObjectProperty>(Property))
+			{
+				const UObject* Object = ObjectProperty->GetObjectPropertyValue(Value);
+				if (Object && bInstanced && !CastField<FClassProperty>(Property))
+				{
+					return InstancedObjectValue(Object, Depth);
+				}
+			}
+			return MakeShared<FJsonValueString>(ExportText(Property, Value));
+		}
+
+		TSharedPtr<FJsonValue> MapValue(const FMapProperty* Map, const void* Value, bool bInstanced, int32 Depth)
+		{
+			if (Depth >= UStruct2JsonLibaray::MaxDepth)
+			{
+				return TSharedPtr<FJsonValue>();
+			}
+			FScriptMapHelper Helper(Map, Value);
+			const TSharedPtr<FJsonObject> Object = MakeShared<FJsonObject>();
+			const bool bStandardize = CastField<FEnumProperty>(Map->KeyProp) || CastField<FNameProperty>(Map->KeyProp);
+			for (int32 Slot = 0; Slot < Helper.GetMaxIndex(); ++Slot)
+			{
+				if (!Helper.IsValidIndex(Slot))
+				{
+					continue;
+				}
+				const TSharedPtr<FJsonValue> Key = PropertyValue(Map->KeyProp, Helper.GetKeyPtr(Slot), bInstanced, Depth + 1);
+				const TSharedPtr<FJsonValue> Entry = PropertyValue(Map->ValueProp, Helper.GetValuePtr(Slot), bInstanced, Depth + 1);
+				if (!Key.IsValid() || !Entry.IsValid())
+				{
+					continue;
+				}
+				FString KeyText;
+				if (!Key->TryGetString(KeyText))
+				{
+					KeyText = ExportText(Map->KeyProp, Helper.GetKeyPtr(Slot));
+				}
+				if (KeyText.IsEmpty())
+				{
+					KeyText = FString::Printf(TEXT("Unparsed Key %d"), Slot);
+				}
+				Object->SetField(bStandardize ? FJsonObjectConverter::StandardizeCase(KeyText) : KeyText, Entry);
+			}
+			return MakeShared<FJsonValueObject>(Object);
+		}
+
+		TSharedPtr<FJsonValue> InstancedObjectValue(const UObject* Object, int32 Depth)
+		{
+			// An object that refers back to one being written would never end.
+			if (ObjectsBeingWritten.Contains(Object) || Depth >= UStruct2JsonLibaray::MaxDepth)
+			{
+				return TSharedPtr<FJsonValue>();
+			}
+			ObjectsBeingWritten.Add(Object);
+			const TSharedPtr<FJsonObject> Fields = MakeShared<FJsonObject>();
+			Fields->SetStringField(ClassNameKey, Object->GetClass()->GetName());
+			const bool bOk = WriteFields(Object->GetClass(), Object, *Fields, Depth + 1);
+			ObjectsBeingWritten.Pop();
+			return bOk ? MakeShared<FJsonValueObject>(Fields) : TSharedPtr<FJsonValue>();
+		}
+
+		bool bOmitEmpty;
+		TArray<const UObject*> ObjectsBeingWritten;
+	};
+
+	// ---- reading ----
+
+	class FReader
+	{
+	public:
+		bool ReadFields(const FJsonObject& Json, const UStruct* Type, void* Data, UObject* ContainingObject, int32 Depth)
+		{
+			if (IsWrapper(Type))
+			{
+				FJsonObjectWrapper& Wrapper = *static_cast<FJsonObjectWrapper*>(Data);
+				Wrapper.JsonObject = MakeShared<FJsonObject>(Json);
+				return true;
+			}
+			int32 Remaining = Json.Values.Num();
+			if (Remaining == 0)
+			{
+				return true;
+			}
+			if (Depth > UStruct2JsonLibaray::MaxDepth)
+			{
+				return false;
+			}
+			// Each JSON field counts once, however many fields share its cleaned name.
+			TArray<bool> Counted;
+			Counted.SetNumZeroed(Json.Values.GetMaxIndex());
+			for (TFieldIterator<FProperty> It(Type); It; ++It)
+			{
+				const FProperty* Property = *It;
+				if (!Property->HasAnyPropertyFlags(CPF_Edit))
+				{
+					continue;
+				}
+				const FSetElementId Id = Json.Values.FindId(UStruct2JsonLibaray::CleanPropertyName(Property->GetName()));
+				if (!Id.IsValidId())
+				{
+					continue;
+				}
+				const TSharedPtr<FJsonValue>& Value = Json.Values.Get(Id).Value;
+				if (Value.IsValid() && !Value->IsNull() &&
+					!FieldValue(*Value, Property, Property->ContainerPtrToValuePtr<void>(Data), Type, ContainingObject, Depth))
+				{
+					return false;
+				}
+				if (!Counted[Id.AsInteger()])
+				{
+					Counted[Id.AsInteger()] = true;
+					if (--Remaining == 0)
+					{
+						break;
+					}
+				}
+			}
+			return true;
+		}
+
+	private:
+		bool FieldValue(const FJsonValue& Value, const FProperty* Property, void* Data, const UStruct* OwnerType, UObject* OwnerObject,
+			int32 Depth)
+		{
+			if (CastField<FArrayProperty>(Property) || CastField<FSetProperty>(Property))
+			{
+				return Value.Type == EJson::Array && Scalar(Value, Property, Data, OwnerType, OwnerObject, Depth);
+			}
+			if (Value.Type != EJson::Array)
+			{
+				return Scalar(Value, Property, Data, OwnerType, OwnerObject, Depth);
+			}
+			const TArray<TSharedPtr<FJsonValue>>& Elements = Value.AsArray();
+			for (int32 I = 0; I < Elements.Num() && I < Property->ArrayDim; ++I)
+			{
+				const FJsonValueNull Null;
+				const FJsonValue& Element = Elements[I].IsValid() ? *Elements[I] : static_cast<const FJsonValue&>(Null);
+				if (!Scalar(Element, Property, static_cast<uint8*>(Data) + I * Property->ElementSize, OwnerType, OwnerObject, Depth))
+				{
+					return false;
+				}
+			}
+			return true;
+		}
+
+		static int64 EnumValueByName(const UEnum* Enum, const FString& Name)
+		{
+			const int32 Index = Enum->GetIndexByNameString(Name);
+			return Index == INDEX_NONE ? 0 : Enum->GetValueByIndex(Index);
+		}
+
+		bool Scalar(const FJsonValue& Value, const FProperty* Property, void* Data, const UStruct* OwnerType, UObject* OwnerObject,
+			int32 Depth)
+		{
+			if (const FEnumProperty* EnumProperty = CastField<FEnumProperty>(Property))
+			{
+				const FNumericProperty* Underlying = EnumProperty->GetUnderlyingProperty();
+				if (Value.Type == EJson::String)
+				{
+					Underlying->SetIntPropertyValue(Data, EnumValueByName(EnumProperty->GetEnum(), Value.AsString()));
+				}
+				else
+				{
+					StoreInteger(Underlying, Data, TruncatedNumber(Value));
+				}
+				return true;
+			}
+			if (const FNumericProperty* Numeric = CastField<FNumericProperty>(Property))
+			{
+				const UEnum* Enum = Numeric->GetIntPropertyEnum();
+				if (Enum && Value.Type == EJson::String)
+				{
+					Numeric->SetIntPropertyValue(Data, EnumValueByName(Enum, EnumNameFromDisplayName(Enum, Value.AsString())));
+					return true;
+				}
+				if (Numeric->IsFloatingPoint())
+				{
+					Numeric->SetFloatingPointPropertyValue(Data, Value.AsNumber());
+				}
+				else if (Value.Type == EJson::String)
+				{
+					const FString Text = Value.AsString();
+					int32 Start = 0;
+					while (Start < Text.Len() && FChar::IsWhitespace(Text[Start]))
+					{
+						++Start;
+					}
+					StoreInteger(Numeric, Data, ReadDecimal(Text, Start));
+				}
+				else
+				{
+					StoreInteger(Numeric, Data, TruncatedNumber(Value));
+				}
+				return true;
+			}
+			if (const FBoolProperty* Bool = CastField<FBoolProperty>(Property))
+			{
+				Bool->SetPropertyValue(Data, Value.AsBool());
+				return true;
+			}
+			if (CastField<FStrProperty>(Property))
+			{
+				*static_cast<FString*>(Data) = Value.AsString();
+				return true;
+			}
+			if (const FArrayProperty* Array = CastField<FArrayProperty>(Property))
+			{
+				return ArrayValue(Value, Array, Data, OwnerType, OwnerObject, Depth);
+			}
+			if (const FMapProperty* Map = CastField<FMapProperty>(Property))
+			{
+				return MapValue(Value, Map, Data, OwnerType, OwnerObject, Depth);
+			}
+			if (const FSetProperty* Set = CastField<FSetProperty>(Property))
+			{
+				return SetValue(Value, Set, Data, OwnerType, OwnerObject, Depth);
+			}
+			if (CastField<FTextProperty>(Property))
+			{
+				if (Value.Type == EJson::String)
+				{
+					*static_cast<FText*>(Data) = FText::FromString(Value.AsString());
+					return true;
+				}
+				return Value.Type == EJson::Object && Value.AsObject().IsValid() &&
+					FJsonObjectConverter::GetTextFromObject(Value.AsObject().ToSharedRef(), *static_cast<FText*>(Data));
+			}
+			if (const FStructProperty* StructProperty = CastField<FStructProperty>(Property))
+			{
+				if (Value.Type == EJson::Object)
+				{
+					return Value.AsObject().IsValid() && Depth < UStruct2JsonLibaray::MaxDepth &&
+						ReadFields(*Value.AsObject(), StructProperty->Struct, Data, OwnerObject, Depth + 1);
+				}
+				return Value.Type == EJson::String && StructFromString(Value.AsString(), StructProperty, Data);
+			}
+			if (const FObjectProperty* ObjectProperty = CastField<FObjectProperty>(Property); ObjectProperty && !CastField<FClassProperty>(Property))
+			{
+				if (Value.Type == EJson::Object)
+				{
+					return Value.AsObject().IsValid() && NewObjectValue(*Value.AsObject(), ObjectProperty, Data, OwnerType, OwnerObject, Depth);
+				}
+				if (Value.Type == EJson::String)
+				{
+					return Property->ImportText_Direct(*Value.AsString(), Data, nullptr, PPF_None) != nullptr;
+				}
+				return true;
+			}
+			return Property->ImportText_Direct(*Value.AsString(), Data, nullptr, PPF_None) != nullptr;
+		}
+
+		// Content's enumerations are matched by the designer's names, in any letter case.
+		static FString EnumNameFromDisplayName(const UEnum* Enum, const FString& Text)
+		{
+			const UUserDefinedEnum* ContentEnum = Cast<UUserDefinedEnum>(Enum);
+			if (!ContentEnum)
+			{
+				return Text;
+			}
+			const FString Upper = FText::FromString(Text).ToUpper().ToString();
+			for (const auto& Pair : ContentEnum->DisplayNameMap)
+			{
+				if (Pair.Value.ToUpper().ToString().Equals(Upper, ESearchCase::CaseSensitive))
+				{
+					return Pair.Key.ToString();
+				}
+			}
+			return Text;
+		}
+
+		bool ArrayValue(const FJsonValue& Value, const FArrayProperty* Array, void* Data, const UStruct* OwnerType, UObject* OwnerObject,
+			int32 Depth)
+		{
+			if (Value.Type != EJson::Array || Depth >= UStruct2JsonLibaray::MaxDepth)
+			{
+				return false;
+			}
+			const TArray<TSharedPtr<FJsonValue>>& Elements = Value.AsArray();
+			FScriptArrayHelper Helper(Array, Data);
+			Helper.Resize(Elements.Num());
+			for (int32 I = 0; I < Elements.Num(); ++I)
+			{
+				if (Elements[I].IsValid() && !Elements[I]->IsNull() &&
+					!FieldValue(*Elements[I], Array->Inner, Helper.GetRawPtr(I), OwnerType, OwnerObject, Depth + 1))
+				{
+					return false;
+				}
+			}
+			return true;
+		}
+
+		bool MapValue(const FJsonValue& Value, const FMapProperty* Map, void* Data, const UStruct* OwnerType, UObject* OwnerObject,
+			int32 Depth)
+		{
+			if (Value.Type != EJson::Object || !Value.AsObject().IsValid() || Depth >= UStruct2JsonLibaray::MaxDepth)
+			{
+				return false;
+			}
+			const FJsonObject& Object = *Value.AsObject();
+			FScriptMapHelper Helper(Map, Data);
+			Helper.EmptyValues(Object.Values.Num());
+			for (const auto& Pair : Object.Values)
+			{
+				if (!Pair.Value.IsValid() || Pair.Value->IsNull())
+				{
+					continue;
+				}
+				FPropertyValue Key(Map->KeyProp);
+				FPropertyValue Entry(Map->ValueProp);
+				if (!FieldValue(FJsonValueString(Pair.Key), Map->KeyProp, Key.Get(), OwnerType, OwnerObject, Depth + 1) ||
+					!FieldValue(*Pair.Value, Map->ValueProp, Entry.Get(), OwnerType, OwnerObject, Depth + 1))
+				{
+					return false;
+				}
+				Helper.AddPair(Key.Get(), Entry.Get());
+			}
+			Helper.Rehash();
+			return true;
+		}
+
+		bool SetValue(const FJsonValue& Value, const FSetProperty* Set, void* Data, const UStruct* OwnerType, UObject* OwnerObject,
+			int32 Depth)
+		{
+			if (Value.Type != EJson::Array || Depth >= UStruct2JsonLibaray::MaxDepth)
+			{
+				return false;
+			}
+			FScriptSetHelper Helper(Set, Data);
+			for (const TSharedPtr<FJsonValue>& Element : Value.AsArray())
+			{
+				if (!Element.IsValid() || Element->IsNull())
+				{
+					continue;
+				}
+				FPropertyValue NewElement(Set->ElementProp);
+				if (!FieldValue(*Element, Set->ElementProp, NewElement.Get(), OwnerType, OwnerObject, Depth + 1))
+				{
+					return false;
+				}
+				Helper.AddElement(NewElement.Get());
+			}
+			Helper.Rehash();
+			return true;
+		}
+
+		static bool StructFromString(const FString& Text, const FStructProperty* Property, void* Data)
+		{
+			const UScriptStruct* Struct = Property->Struct;
+			// The engine's own colour and date-time structures (a content structure that
+			// happens to share the name is not one of them).
+			if (Struct == StaticStruct<FLinearColor>())
+			{
+				*static_cast<FLinearColor*>(Data) = FLinearColor(FColor::FromHex(Text));
+				return true;
+			}
+			if (Struct == StaticStruct<FColor>())
+			{
+				*static_cast<FColor*>(Data) = FColor::FromHex(Text);
+				return true;
+			}
+			if (Struct == StaticStruct<FDateTime>())
+			{
+				FDateTime& Out = *static_cast<FDateTime*>(Data);
+				if (Text.Equals(TEXT("min"), ESearchCase::IgnoreCase))
+				{
+					Out = FDateTime::MinValue();
+					return true;
+				}
+				if (Text.Equals(TEXT("max"), ESearchCase::IgnoreCase))
+				{
+					Out = FDateTime::MaxValue();
+					return true;
+				}
+				if (Text.Equals(TEXT("now"), ESearchCase::IgnoreCase))
+				{
+					Out = FDateTime::UtcNow();
+					return true;
+				}
+				return FDateTime::ParseIso8601(*Text, Out) || FDateTime::Parse(Text, Out);
+			}
+			if (Struct->GetImportTextHook() && Struct->GetImportTextHook()(*Text, Data))
+			{
+				return true;
+			}
+			return Property->ImportText_Direct(*Text, Data, nullptr, PPF_None) != nullptr;
+		}
+
+		// Only a class that is the declared one or derives from it, and that can have
+		// objects, is taken from "_ClassName"; anything else falls back to the declared class.
+		static UClass* ClassForNewObject(const FString& Name, UClass* Declared)
+		{
+			UClass* Found = nullptr;
+			if (!Name.IsEmpty())
+			{
+				Found = Name.Contains(TEXT("/"), ESearchCase::CaseSensitive) ? UClass::TryFindTypeSlow<UClass>(Name)
+																			 : Cast<UClass>(StaticFindFirstObject(UClass::StaticClass(), *Name));
+			}
+			if (Found && Declared && Found->IsChildOf(Declared) && !Found->HasAnyClassFlags(CLASS_Abstract))
+			{
+				return Found;
+			}
+			return Declared;
+		}
+
+		bool NewObjectValue(FJsonObject& Json, const FObjectProperty* Property, void* Data, const UStruct* OwnerType, UObject* OwnerObject,
+			int32 Depth)
+		{
+			if (Depth >= UStruct2JsonLibaray::MaxDepth)
+			{
+				return false;
+			}
+			const FString ClassName = Json.GetStringField(ClassNameKey);
+			Json.RemoveField(ClassNameKey);
+			UClass* Class = ClassForNewObject(ClassName, Property->PropertyClass);
+			if (!Class || Class->HasAnyClassFlags(CLASS_Abstract))
+			{
+				return false;
+			}
+			UObject* Outer = Cast<UClass>(OwnerType) && OwnerObject ? OwnerObject : GetTransientPackage();
+			UObject* Object = NewObject<UObject>(Outer, Class);
+			if (!Object)
+			{
+				return false;
+			}
+			Property->SetObjectPropertyValue(Data, Object);
+			return ReadFields(Json, Class, Object, Object, Depth + 1);
+		}
+	};
+}
+
+FString UStruct2JsonLibaray::CleanPropertyName(const FString& Name)
+{
+	int32 Last = INDEX_NONE;
+	if (!Name.FindLastChar(TEXT('_'), Last) || Name.Len() - Last - 1 != 32)
+	{
+		return Name;
+	}
+	const FString Head = Name.Left(Last);
+	int32 Previous = INDEX_NONE;
+	return Head.FindLastChar(TEXT('_'), Previous) ? Head.Left(Previous) : FString();
+}
+
+bool UStruct2JsonLibaray::StructToJsonString(const UScriptStruct* Struct, const void* Data, FString& OutJson, bool bPretty, bool bOmitEmpty)
+{
+	if (!Struct || !Data)
+	{
+		return false;
+	}
+	const TSharedRef<FJsonObject> Object = MakeShared<FJsonObject>();
+	FWriter Writer(bOmitEmpty);
+	if (!Writer.WriteStruct(Struct, Data, *Object, 0))
+	{
+		return false;
+	}
+	FString Json;
+	const bool bOk = bPretty ? FJsonSerializer::Serialize(Object, TJsonWriterFactory<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::Create(&Json))
+							 : FJsonSerializer::Serialize(Object, TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Json));
+	OutJson = MoveTemp(Json);
+	return bOk;
+}
+
+bool UStruct2JsonLibaray::JsonStringToStruct(const FString& Json, const UScriptStruct* Struct, void* Data)
+{
+	if (!Struct || !Data)
+	{
+		return false;
+	}
+	TSharedPtr<FJsonObject> Object;
+	if (!FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(Json), Object))
+	{
+		return false;
+	}
+	FReader Reader;
+	return Reader.ReadFields(*Object, Struct, Data, nullptr, 0);
+}
+
+bool UStruct2JsonLibaray::Struct2Json(const int32&, FString&, bool, bool)
+{
+	return false;
+}
+
+bool UStruct2JsonLibaray::Json2Struct(const FString&, const int32&)
+{
+	return false;
+}
+
+namespace
+{
+	// A call whose argument is no structure is abandoned through the frame (and answers false).
+	void Answer(FFrame& Stack, void* const Result, bool bHadStruct, bool bValue)
+	{
+		if (!bHadStruct)
+		{
+			Stack.bArrayContextFailed = true;
+		}
+		if (Result)
+		{
+			*static_cast<bool*>(Result) = bHadStruct && bValue;
+		}
+	}
+}
+
+DEFINE_FUNCTION(UStruct2JsonLibaray::execStruct2Json)
+{
+	(void)Context;
+	Stack.StepCompiledIn<FStructProperty>(nullptr);
+	const FStructProperty* StructProperty = CastField<FStructProperty>(Stack.MostRecentProperty);
+	const void* StructAddress = Stack.MostRecentPropertyAddress;
+	P_GET_PROPERTY_REF(FStrProperty, JsonStr);
+	P_GET_UBOOL(bPretty);
+	P_GET_UBOOL(bOmitEmpty);
+	P_FINISH;
+	const bool bHadStruct = StructProperty && StructAddress;
+	FString Json;
+	const bool bOk = bHadStruct && StructToJsonString(StructProperty->Struct, StructAddress, Json, bPretty, bOmitEmpty);
+	if (bOk)
+	{
+		JsonStr = MoveTemp(Json);
+	}
+	Answer(Stack, RESULT_PARAM, bHadStruct, bOk);
+}
+
+DEFINE_FUNCTION(UStruct2JsonLibaray::execJson2Struct)
+{
+	(void)Context;
+	P_GET_PROPERTY(FStrProperty, JsonStr);
+	Stack.StepCompiledIn<FStructProperty>(nullptr);
+	const FStructProperty* StructProperty = CastField<FStructProperty>(Stack.MostRecentProperty);
+	void* StructAddress = Stack.MostRecentPropertyAddress;
+	P_FINISH;
+	const bool bHadStruct = StructProperty && StructAddress;
+	Answer(Stack, RESULT_PARAM, bHadStruct, bHadStruct && JsonStringToStruct(JsonStr, StructProperty->Struct, StructAddress));
+}
