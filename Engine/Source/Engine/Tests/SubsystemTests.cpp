@@ -1,5 +1,6 @@
 #include "Engine/Engine.h"
 #include "Engine/GameInstance.h"
+#include "Subsystems/EngineSubsystem.h"
 #include "Subsystems/GameInstanceSubsystem.h"
 #include "UObject/Reflection.h"
 
@@ -61,6 +62,16 @@ void UAlphaTestSubsystem::Initialize(FSubsystemCollectionBase& Collection)
 	SubsystemEvents().push_back("init " + Describe(this) + " of " + Describe(GetGameInstance()));
 }
 
+class UTestEngineSubsystem : public UEngineSubsystem
+{
+	KESTO_DECLARE_CLASS(UTestEngineSubsystem, UEngineSubsystem)
+
+public:
+	void Initialize(FSubsystemCollectionBase&) override { SubsystemEvents().push_back("init engine subsystem of " + Describe(GetOuter())); }
+	void Deinitialize() override { SubsystemEvents().push_back("deinit engine subsystem"); }
+};
+
+KESTO_IMPLEMENT_CLASS(UTestEngineSubsystem, "/Script/EngineTests", CLASS_None) {}
 KESTO_IMPLEMENT_CLASS(UAlphaTestSubsystem, "/Script/EngineTests", CLASS_None) {}
 KESTO_IMPLEMENT_CLASS(UZuluTestSubsystem, "/Script/EngineTests", CLASS_None) {}
 KESTO_IMPLEMENT_CLASS(UDeclinedTestSubsystem, "/Script/EngineTests", CLASS_None) {}
@@ -117,6 +128,11 @@ TEST(GameInstanceSubsystems, TwoInstancesEachGetTheirOwnFromStartToShutdown)
 TEST(EngineObject, OnScreenMessagesAreRecordedByKeyAndExpireAsTheEngineTicks)
 {
 	UEngine* Engine = NewObject<UGameEngine>();
+	SubsystemEvents().clear();
+	Engine->Init();
+	EXPECT_NE(Engine->GetEngineSubsystem<UTestEngineSubsystem>(), nullptr);
+	EXPECT_EQ(Engine->GetEngineSubsystem<UTestEngineSubsystem>(), Engine->GetEngineSubsystemBase(UTestEngineSubsystem::StaticClass()));
+	EXPECT_EQ(Engine->GetEngineSubsystem<UZuluTestSubsystem>(), nullptr);
 	Engine->AddOnScreenDebugMessage(-1, 5.0f, FColor::Red, TEXT("first"));
 	Engine->AddOnScreenDebugMessage(-1, 2.0f, FColor::Yellow, TEXT("second"));
 	Engine->AddOnScreenDebugMessage(-1, 5.0f, FColor::White, TEXT("at the bottom"), false, FVector2D(2.0, 3.0));
@@ -147,5 +163,8 @@ TEST(EngineObject, OnScreenMessagesAreRecordedByKeyAndExpireAsTheEngineTicks)
 	EXPECT_TRUE(Engine->GetScreenMessages().IsEmpty());
 	Engine->ClearOnScreenDebugMessages();
 	EXPECT_TRUE(Engine->GetPriorityScreenMessages().IsEmpty());
+	Engine->PreExit();
+	EXPECT_EQ(Engine->GetEngineSubsystem<UTestEngineSubsystem>(), nullptr);
+	EXPECT_EQ(SubsystemEvents(), (std::vector<std::string>{"init engine subsystem of GameEngine", "deinit engine subsystem"}));
 	Engine->MarkAsGarbage();
 }

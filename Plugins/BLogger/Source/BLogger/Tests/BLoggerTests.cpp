@@ -90,7 +90,7 @@ TEST_F(BLoggerTest, LogFilesHoldTheExactLinesAndReadBack)
 		{"no verbosity", [](FScopedTestClock&) { UBLoggerSystem::Log(TEXT("C"), EVerbosity::NoVerbosity, TEXT("zero"), false, true); },
 			TEXT("none"), "none.log", "+00:00:00.000 |  | C | NoVerbosity | zero\n"},
 		{"non-ASCII content", [](FScopedTestClock&) { UBLoggerSystem::Log(FString(u8"Kat\u00E9"), EVerbosity::Debug, FString(u8"\u00E9\u20AC\U0001F600!"), false, false); },
-			TEXT("wide"), "wide.log", "+00:00:00.000 |  | Kat? | Debug | ????!\n"},
+			TEXT("wide"), "wide.log", "+00:00:00.000 |  | Kat? | Debug | ?\?\?\?!\n"},
 		{"context after the last line", [](FScopedTestClock&) {
 				UBLoggerSystem::Log(TEXT("A"), EVerbosity::Info, TEXT("one"), false, false);
 				UBLoggerSystem::Log(TEXT("B"), EVerbosity::Warning, TEXT("two"), false, false);
