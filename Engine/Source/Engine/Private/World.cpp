@@ -1,5 +1,6 @@
 #include "Engine/World.h"
 
+#include "Components/ActorComponent.h"
 #include "Engine/GameInstance.h"
 #include "UObject/Reflection.h"
 
@@ -40,30 +41,55 @@ void UWorld::DestroyWorld()
 		if (Actor != nullptr)
 		{
 			Actor->bActorIsBeingDestroyed = true;
+			for (UActorComponent* Component : Actor->GetComponents())
+			{
+				if (Component != nullptr)
+				{
+					Component->UnregisterComponent();
+					Component->MarkAsGarbage();
+				}
+			}
 			Actor->MarkAsGarbage();
 		}
 	}
 	Actors.Empty();
 	bBegunPlay = false;
+	ReleaseName();
 	MarkAsGarbage();
 }
 
-AActor* UWorld::SpawnActor(UClass* Class, const FActorSpawnParameters& SpawnParameters)
+AActor* UWorld::SpawnActor(UClass* Class, const FVector* Location, const FRotator* Rotation, const FActorSpawnParameters& SpawnParameters)
+{
+	FTransform Transform;
+	if (Location != nullptr)
+	{
+		Transform.SetLocation(*Location);
+	}
+	if (Rotation != nullptr)
+	{
+		Transform.SetRotation(Rotation->Quaternion());
+	}
+	return SpawnActor(Class, &Transform, SpawnParameters);
+}
+
+AActor* UWorld::SpawnActor(UClass* Class, const FTransform* Transform, const FActorSpawnParameters& SpawnParameters)
 {
 	if (Class == nullptr || bIsTearingDown || IsGarbage() || !Class->IsChildOf(AActor::StaticClass()))
 	{
 		return nullptr;
 	}
-	AActor* Actor = Cast<AActor>(NewObject<UObject>(this, Class, SpawnParameters.Name));
+	AActor* Actor = Cast<AActor>(NewObject<UObject>(this, Class, SpawnParameters.Name, SpawnParameters.ObjectFlags));
 	if (Actor == nullptr)
 	{
 		return nullptr;
 	}
-	Actor->Owner = SpawnParameters.Owner;
 	Actors.Add(Actor);
-	if (bBegunPlay)
+	Actor->bDeferredSpawn = SpawnParameters.bDeferConstruction;
+	const FTransform SpawnTransform = Transform != nullptr ? *Transform : FTransform::Identity;
+	Actor->PostSpawnInitialize(SpawnTransform, SpawnParameters.Owner, SpawnParameters.TransformScaleMethod);
+	if (!SpawnParameters.bDeferConstruction)
 	{
-		Actor->DispatchBeginPlay();
+		Actor->ExecuteConstruction(Actor->GetActorTransform());
 	}
 	return Actor;
 }
@@ -103,10 +129,28 @@ void UWorld::Tick(float DeltaSeconds)
 	const TArray<AActor*> Ticking = Actors;
 	for (AActor* Actor : Ticking)
 	{
-		if (IsValid(Actor) && Actor->HasActorBegunPlay() && Actor->PrimaryActorTick.bCanEverTick && Actor->PrimaryActorTick.bTickEnabled)
+		if (!IsValid(Actor) || !Actor->HasActorBegunPlay())
+		{
+			continue;
+		}
+		if (Actor->PrimaryActorTick.bCanEverTick && Actor->PrimaryActorTick.bTickEnabled)
 		{
 			Actor->Tick(DeltaSeconds);
 		}
+		const TArray<UActorComponent*> Components = Actor->GetComponents();
+		for (UActorComponent* Component : Components)
+		{
+			if (IsValid(Component) && Component->IsRegistered() && Component->HasBegunPlay() &&
+				Component->PrimaryComponentTick.bCanEverTick && Component->PrimaryComponentTick.bTickEnabled &&
+				!Actor->IsActorBeingDestroyed())
+			{
+				Component->TickComponent(DeltaSeconds);
+			}
+		}
+	}
+	if (!bIsTearingDown)
+	{
+		TimerManager->Tick(DeltaSeconds);
 	}
 }
 

@@ -3,6 +3,7 @@
 // All the maths types at once.
 
 #include "Math/Box.h"
+#include "Math/BoxSphereBounds.h"
 #include "Math/Box2D.h"
 #include "Math/Color.h"
 #include "Math/CRand.h"

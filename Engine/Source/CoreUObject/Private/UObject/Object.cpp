@@ -305,6 +305,57 @@ void UObject::MarkAsGarbage()
 	SetInternalFlags(EInternalObjectFlags::Garbage);
 }
 
+bool UObject::Rename(const TCHAR* NewName, UObject* NewOuter)
+{
+	FObjectTable& Table = FObjectTable::Get();
+	std::lock_guard<std::recursive_mutex> Lock(Table.GetMutex());
+	UObject* TargetOuter = NewOuter ? NewOuter : OuterPrivate;
+	for (const UObject* O = TargetOuter; O; O = O->GetOuter())
+	{
+		if (O == this)
+		{
+			return false;
+		}
+	}
+	FName TargetName;
+	if (NewName != nullptr)
+	{
+		TargetName = FName(NewName);
+		UObject* Holder = Table.FindName(TargetOuter, TargetName);
+		if (TargetName.IsNone() || (Holder != nullptr && Holder != this))
+		{
+			return false;
+		}
+	}
+	else
+	{
+		TargetName = MakeUniqueObjectName(TargetOuter, ClassPrivate);
+	}
+	Table.RemoveName(this);
+	NamePrivate = TargetName;
+	OuterPrivate = TargetOuter;
+	Table.AddName(this);
+	return true;
+}
+
+void UObject::ReleaseName()
+{
+	FObjectTable& Table = FObjectTable::Get();
+	std::lock_guard<std::recursive_mutex> Lock(Table.GetMutex());
+	// A counter of its own, so that the class's numbering of new objects is
+	// not moved by destructions.
+	static int32 TrashNumber = 0;
+	const FName Base(*(FString(TEXT("TRASH_")) + NamePrivate.ToString()));
+	FName Trash;
+	do
+	{
+		Trash = FName(Base, ++TrashNumber);
+	} while (Table.FindName(OuterPrivate, Trash));
+	Table.RemoveName(this);
+	NamePrivate = Trash;
+	Table.AddName(this);
+}
+
 void UObject::ClearGarbage()
 {
 	ClearInternalFlags(EInternalObjectFlags::Garbage);

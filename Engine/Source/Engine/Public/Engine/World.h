@@ -1,7 +1,11 @@
 #pragma once
 
+#include "CollisionQueryParams.h"
+#include "CollisionShape.h"
 #include "CoreMinimal.h"
+#include "Engine/OverlapResult.h"
 #include "GameFramework/Actor.h"
+#include "TimerManager.h"
 #include "UObject/Object.h"
 
 class UGameInstance;
@@ -11,6 +15,14 @@ struct FActorSpawnParameters
 	// A name for the actor; none gives a unique one from its class.
 	FName Name;
 	AActor* Owner = nullptr;
+	// Collision is not tested at spawn here; the setting is kept.
+	ESpawnActorCollisionHandlingMethod SpawnCollisionHandlingOverride = ESpawnActorCollisionHandlingMethod::Undefined;
+	ESpawnActorScaleMethod TransformScaleMethod = ESpawnActorScaleMethod::MultiplyWithRoot;
+	// Stop before construction: the caller sets the actor up and calls FinishSpawning.
+	bool bDeferConstruction = false;
+	bool bAllowDuringConstructionScript = false;
+	bool bNoFail = false;
+	EObjectFlags ObjectFlags = RF_NoFlags;
 };
 
 // A world: the actors in it, its time and its play state. Created by the engine loop
@@ -28,10 +40,48 @@ public:
 
 	UWorld* GetWorld() const override { return const_cast<UWorld*>(this); }
 
-	// Spawns an actor of the class (or a subclass). None for a class that is not an
-	// actor class, an abstract class, or a world that is being destroyed. An actor
-	// spawned after the world began play begins play at once.
-	AActor* SpawnActor(UClass* Class, const FActorSpawnParameters& SpawnParameters = FActorSpawnParameters());
+	// Spawns an actor of the class (or a subclass) at the transform (the root
+	// component's; with MultiplyWithRoot the root's own scale is kept and
+	// multiplied). None for a class that is not an actor class, an abstract
+	// class, a name already taken, or a world that is being destroyed. The actor
+	// is constructed at once (see AActor) and, when the world has begun play,
+	// begins play before the call returns.
+	AActor* SpawnActor(UClass* Class, const FTransform* Transform, const FActorSpawnParameters& SpawnParameters = FActorSpawnParameters());
+	AActor* SpawnActor(UClass* Class, const FActorSpawnParameters& SpawnParameters = FActorSpawnParameters())
+	{
+		return SpawnActor(Class, static_cast<const FTransform*>(nullptr), SpawnParameters);
+	}
+	AActor* SpawnActor(UClass* Class, const FVector* Location, const FRotator* Rotation,
+		const FActorSpawnParameters& SpawnParameters = FActorSpawnParameters());
+	template <typename T>
+	T* SpawnActor(UClass* Class, const FTransform& Transform, const FActorSpawnParameters& SpawnParameters = FActorSpawnParameters())
+	{
+		return Cast<T>(SpawnActor(Class, &Transform, SpawnParameters));
+	}
+	template <typename T>
+	T* SpawnActor(UClass* Class, const FVector& Location, const FRotator& Rotation,
+		const FActorSpawnParameters& SpawnParameters = FActorSpawnParameters())
+	{
+		return Cast<T>(SpawnActor(Class, &Location, &Rotation, SpawnParameters));
+	}
+	template <typename T>
+	T* SpawnActor(const FVector& Location, const FRotator& Rotation, const FActorSpawnParameters& SpawnParameters = FActorSpawnParameters())
+	{
+		return Cast<T>(SpawnActor(T::StaticClass(), &Location, &Rotation, SpawnParameters));
+	}
+	// Spawns without construction: the actor is in the world (and iterated) but
+	// neither constructed nor playing until AActor::FinishSpawning.
+	template <typename T>
+	T* SpawnActorDeferred(UClass* Class, const FTransform& Transform, AActor* Owner = nullptr, UObject* Instigator = nullptr,
+		ESpawnActorCollisionHandlingMethod CollisionHandling = ESpawnActorCollisionHandlingMethod::Undefined)
+	{
+		(void)Instigator;
+		FActorSpawnParameters Parameters;
+		Parameters.Owner = Owner;
+		Parameters.SpawnCollisionHandlingOverride = CollisionHandling;
+		Parameters.bDeferConstruction = true;
+		return Cast<T>(SpawnActor(Class ? Class : T::StaticClass(), &Transform, Parameters));
+	}
 
 	template <typename T>
 	T* SpawnActor(const FActorSpawnParameters& SpawnParameters = FActorSpawnParameters())
@@ -61,6 +111,19 @@ public:
 	// The actors in the world, in spawn order (destroyed ones have left).
 	const TArray<AActor*>& GetActors() const { return Actors; }
 
+	FTimerManager& GetTimerManager() const { return *TimerManager; }
+
+	// The components (and instances) the shape overlaps: registered primitives
+	// whose collision takes queries and whose object type is asked for, of actors
+	// not ignored, tested exactly against boxes, spheres and capsules and against
+	// meshes by their boxes. Ordered by actor (spawn order), component (creation
+	// order) and instance. True when there is at least one.
+	bool OverlapMultiByObjectType(TArray<FOverlapResult>& OutOverlaps, const FVector& Pos, const FQuat& Rot,
+		const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionShape& CollisionShape,
+		const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
+	bool OverlapAnyTestByObjectType(const FVector& Pos, const FQuat& Rot, const FCollisionObjectQueryParams& ObjectQueryParams,
+		const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
+
 	UGameInstance* GetGameInstance() const { return OwningGameInstance; }
 	void SetGameInstance(UGameInstance* NewGameInstance) { OwningGameInstance = NewGameInstance; }
 
@@ -71,6 +134,7 @@ private:
 	void RemoveActor(AActor* Actor);
 
 	TArray<AActor*> Actors;
+	TUniquePtr<FTimerManager> TimerManager = MakeUnique<FTimerManager>();
 	UGameInstance* OwningGameInstance = nullptr;
 	double TimeSeconds = 0.0;
 	double RealTimeSeconds = 0.0;

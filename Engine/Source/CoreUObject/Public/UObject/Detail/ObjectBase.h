@@ -99,6 +99,15 @@ public:
 	// A pointer that still points at a live object of the table.
 	bool IsValidLowLevel() const;
 
+	// Gives the object a new name (a fresh ClassName_N when none) and, when
+	// NewOuter is set, a new outer. Refused (false, nothing changes) when the
+	// name is taken in the target outer by another object.
+	bool Rename(const TCHAR* NewName = nullptr, UObject* NewOuter = nullptr);
+	// Frees the object's name at once: it is renamed in its outer to a fresh
+	// "TRASH_<Name>_N". Destroyed actors and components do this, so that a new
+	// object may take the name before the old one is collected.
+	void ReleaseName();
+
 	// The world this object belongs to: the engine's base asks the outer
 	// (an object inside an actor belongs to the actor's world); an object with
 	// no world along its outers answers none.
