@@ -1,6 +1,7 @@
-// The application's entry point: runs the engine loop with the game module and every
-// plug-in module linked into the program.
+// The application's entry point: runs the engine loop with the game module, the content
+// and every plug-in module linked into the program.
 
+#include "ContentScene.h"
 #include "Launch.h"
 
 int main(int ArgC, char* ArgV[])
@@ -9,5 +10,8 @@ int main(int ArgC, char* ArgV[])
 	Settings.Loop.ProjectName = TEXT("Zephyrun");
 	Settings.DefaultTicks = 3;
 	Settings.bReportStartAndExit = true;
+	// A scene chosen on the command line ("--scene", "--ride") runs after start-up.
+	Settings.OnInit = &FContentScenes::StartSelected;
+	Settings.OnExit = &FContentScenes::FinishSelected;
 	return GuardedMain(ArgC, ArgV, Settings);
 }
