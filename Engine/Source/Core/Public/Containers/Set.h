@@ -64,6 +64,9 @@ class TSet
 	template <typename, typename, typename>
 	friend class TSet;
 
+	// Named by the iterators before its definition; clang looks the name up there.
+	struct FSetElement;
+
 public:
 	using ElementType = InElementType;
 	using KeyFuncsType = KeyFuncs;
