@@ -5,6 +5,8 @@
 #include "ContentScene.h"
 #include "CPP_LiveValuesHandler.h"
 #include "Dom/JsonObject.h"
+#include "FileTestSupport.h"
+#include "Misc/FileHelper.h"
 #include "Misc/Clock.h"
 #include "RideReplay.h"
 #include "Serialization/JsonReader.h"
@@ -164,4 +166,26 @@ TEST(RideReplayTest, RunningRideAndRiderSettings)
 	EXPECT_EQ(Summary.BestTimesSeconds[0], 120);
 	EXPECT_GT(Summary.MaxWatt, 0);
 	EXPECT_EQ(Summary.MaxRPM, 0);
+}
+
+TEST(RideReplayTest, RiderSettingsFile)
+{
+	KestoTest::FScopedTempDir Dir;
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(TEXT("[Rider]\nGender=Female\nWeightKg=58\nThresholdPace=4:15\n[Other]\nFTP=999\n"),
+		*Dir.Path("rider.ini")));
+	FRiderProfile Profile;
+	FString Error;
+	ASSERT_TRUE(ReadRiderProfile(Dir.Path("rider.ini"), Profile, Error)) << Error.ToUTF8();
+	EXPECT_EQ(Profile.Gender, CPP_Gender::Female);
+	EXPECT_EQ(Profile.WeightGrams, 58000);
+	EXPECT_FLOAT_EQ(Profile.ThresholdPace, 4.25f);
+	EXPECT_EQ(Profile.FTP, 250) << "only section [Rider] counts";
+
+	// A bad value names the file and the key and changes nothing; so does a missing file.
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(TEXT("[Rider]\nWeightKg=70\nMaxHR=fast\n"), *Dir.Path("bad.ini")));
+	EXPECT_FALSE(ReadRiderProfile(Dir.Path("bad.ini"), Profile, Error));
+	EXPECT_TRUE(Error.Contains(TEXT("bad.ini: [Rider] MaxHR"))) << Error.ToUTF8();
+	EXPECT_EQ(Profile.WeightGrams, 58000);
+	EXPECT_FALSE(ReadRiderProfile(Dir.Path("missing.ini"), Profile, Error));
+	EXPECT_EQ(Profile.Gender, CPP_Gender::Female);
 }
