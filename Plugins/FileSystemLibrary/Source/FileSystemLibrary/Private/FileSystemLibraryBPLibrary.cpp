@@ -133,16 +133,12 @@ namespace
 	}
 
 	int32 StartProcess(const FString& PathToExecutable, const FString& Arguments, bool bDetached, bool bHidden,
-		bool bReallyHidden, int32 PriorityModifier, bool bUseWorkingDirectory, const FString& WorkingDirectory,
-		FProcHandle* OutHandle = nullptr)
+		bool bReallyHidden, int32 PriorityModifier, bool bUseWorkingDirectory, const FString& WorkingDirectory)
 	{
+		// The library keeps no handle: the process is known by its id from here on.
 		uint32 ProcessId = 0;
-		FProcHandle Handle = FPlatformProcess::CreateProc(*PathToExecutable, *Arguments, bDetached, bHidden, bReallyHidden,
-			&ProcessId, PriorityModifier, bUseWorkingDirectory ? *WorkingDirectory : nullptr, nullptr, nullptr);
-		if (OutHandle)
-		{
-			*OutHandle = Handle;
-		}
+		FPlatformProcess::CreateProc(*PathToExecutable, *Arguments, bDetached, bHidden, bReallyHidden, &ProcessId,
+			PriorityModifier, bUseWorkingDirectory ? *WorkingDirectory : nullptr, nullptr, nullptr);
 		return ProcessId == 0 ? -1 : static_cast<int32>(ProcessId);
 	}
 
