@@ -6,7 +6,7 @@ computed here, independently, in double precision from the published definitions
 power from heart rate when the power is 0, speed from the cycling physics on the ride's
 grade, distance, energy, normalized power, IF, TSS, elevation and the best averages.
 Then checks that a malformed ride names its line and column, exits non-zero and writes
-no summary.
+no summary, and that bad replay options are usage errors.
 """
 import csv
 import datetime
@@ -150,6 +150,13 @@ with tempfile.TemporaryDirectory() as work:
         failures.append(f"malformed ride: exit {run.returncode}, {run.stderr!r}")
     if os.path.exists(bad_summary):
         failures.append("malformed ride: a summary was written")
+
+    # The replay's options are checked with the program's own: usage and exit 2.
+    for args, text in ((["--ftp", "abc"], "FTP needs a whole number"), (["--scene", "Nope"], "no scene 'Nope' (scenes: RideReplay"),
+                       (["--ride"], "--ride needs FILE"), (["--activity", "Rowing"], "Activity is Cycling or Running")):
+        run = subprocess.run([kesto, "--project", project] + args, capture_output=True, text=True, timeout=120)
+        if run.returncode != 2 or text not in run.stderr or "usage: KESTO" not in run.stderr:
+            failures.append(f"{args}: exit {run.returncode}, {run.stderr[:200]!r}")
 
 for failure in failures:
     print("FAIL:", failure)
