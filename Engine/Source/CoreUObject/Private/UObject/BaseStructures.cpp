@@ -66,9 +66,9 @@ namespace
 	// The transform keeps its parts protected; a derived type may name them.
 	struct FTransformFields : FTransform
 	{
-		static constexpr FQuat FTransform::*Rotation = &FTransformFields::Rotation;
-		static constexpr FVector FTransform::*Translation = &FTransformFields::Translation;
-		static constexpr FVector FTransform::*Scale3D = &FTransformFields::Scale3D;
+		static constexpr FQuat FTransform::*RotationField = &FTransformFields::Rotation;
+		static constexpr FVector FTransform::*TranslationField = &FTransformFields::Translation;
+		static constexpr FVector FTransform::*Scale3DField = &FTransformFields::Scale3D;
 	};
 }
 
@@ -122,9 +122,9 @@ KESTO_IMPLEMENT_EXTERNAL_STRUCT(FQuat, "Quat", KESTO_CORE_PACKAGE)
 
 KESTO_IMPLEMENT_EXTERNAL_STRUCT(FTransform, "Transform", KESTO_CORE_PACKAGE)
 {
-	B.Property(FTransformFields::Rotation, "Rotation", UP::EditAnywhere | UP::BlueprintReadWrite);
-	B.Property(FTransformFields::Translation, "Translation", UP::EditAnywhere | UP::BlueprintReadWrite);
-	B.Property(FTransformFields::Scale3D, "Scale3D", UP::EditAnywhere | UP::BlueprintReadWrite);
+	B.Property(FTransformFields::RotationField, "Rotation", UP::EditAnywhere | UP::BlueprintReadWrite);
+	B.Property(FTransformFields::TranslationField, "Translation", UP::EditAnywhere | UP::BlueprintReadWrite);
+	B.Property(FTransformFields::Scale3DField, "Scale3D", UP::EditAnywhere | UP::BlueprintReadWrite);
 }
 
 KESTO_IMPLEMENT_EXTERNAL_STRUCT(FLinearColor, "LinearColor", KESTO_CORE_PACKAGE)
