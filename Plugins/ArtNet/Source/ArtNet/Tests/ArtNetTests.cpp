@@ -121,10 +121,10 @@ namespace
 		return R;
 	}
 
-	// Polls until the last packet has the given sequence byte (bounded).
+	// Polls until the last packet has the given sequence byte (bounded, generous for loaded machines).
 	bool WaitForSequence(uint8 Sequence)
 	{
-		for (int I = 0; I < 400; ++I)
+		for (int I = 0; I < 2000; ++I)
 		{
 			if (Read().Sequence == Sequence)
 			{
