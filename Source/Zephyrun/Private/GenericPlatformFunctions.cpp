@@ -17,6 +17,14 @@ KESTO_IMPLEMENT_CLASS(UGenericPlatformFunctions, ZEPHYRUN_PACKAGE, CLASS_None)
 	const EFunctionFlags Pure = static_cast<EFunctionFlags>(FUNC_BlueprintCallable | FUNC_BlueprintPure);
 	B.Function<&UGenericPlatformFunctions::GetCurrentProcessID>("GetCurrentProcessID", Pure);
 	B.Function<&UGenericPlatformFunctions::IsFirstInstance>("IsFirstInstance", Pure);
+	B.Function<&UGenericPlatformFunctions::SegmentIntersection2D>("SegmentIntersection2D", FUNC_BlueprintCallable,
+		{"SegmentStartA", "SegmentEndA", "SegmentStartB", "SegmentEndB", "out_IntersectionPoint"});
+}
+
+bool UGenericPlatformFunctions::SegmentIntersection2D(const FVector& SegmentStartA, const FVector& SegmentEndA, const FVector& SegmentStartB,
+	const FVector& SegmentEndB, FVector& out_IntersectionPoint)
+{
+	return FMath::SegmentIntersection2D(SegmentStartA, SegmentEndA, SegmentStartB, SegmentEndB, out_IntersectionPoint);
 }
 
 bool UGenericPlatformFunctions::ExecuteProgram(const FText& filename, const FText& arguments)

@@ -48,4 +48,11 @@ public:
 
 	// The engine's first-instance flag; true in every running instance.
 	static bool IsFirstInstance();
+
+	// ---- geometry ----
+
+	// Whether the segments cross in the XY plane (both segment parameters in [0, 1]);
+	// then the point on segment A there (Z along A). Not written otherwise.
+	static bool SegmentIntersection2D(const FVector& SegmentStartA, const FVector& SegmentEndA, const FVector& SegmentStartB,
+		const FVector& SegmentEndB, FVector& out_IntersectionPoint);
 };
