@@ -1,0 +1,130 @@
+#include "GenericPlatform/GenericApplication.h"
+
+#include "Misc/AssertionMacros.h"
+
+#include <mutex>
+
+FGenericWindow::FGenericWindow(const FGenericWindowDefinition& InDefinition)
+	: Definition(InDefinition)
+	, X(InDefinition.XDesiredPositionOnScreen)
+	, Y(InDefinition.YDesiredPositionOnScreen)
+	, Width(FMath::Max(1, InDefinition.WidthDesiredOnScreen))
+	, Height(FMath::Max(1, InDefinition.HeightDesiredOnScreen))
+{
+}
+
+void FGenericWindow::ReshapeWindow(int32 InX, int32 InY, int32 InWidth, int32 InHeight)
+{
+	SetGeometryFromSystem(InX, InY, InWidth, InHeight);
+}
+
+void FGenericWindow::MoveWindowTo(int32 InX, int32 InY)
+{
+	X = InX;
+	Y = InY;
+}
+
+void FGenericWindow::Show() { bVisible = true; }
+void FGenericWindow::Hide() { bVisible = false; }
+void FGenericWindow::BringToFront() {}
+void FGenericWindow::SetTitle(const FString& Title) { Definition.Title = Title; }
+
+void FGenericWindow::Destroy()
+{
+	bVisible = false;
+	bDestroyed = true;
+}
+
+void FGenericWindow::Present(const FColor*, int32, int32) { ++PresentCount; }
+
+void FGenericWindow::SetGeometryFromSystem(int32 InX, int32 InY, int32 InWidth, int32 InHeight)
+{
+	X = InX;
+	Y = InY;
+	Width = FMath::Max(1, InWidth);
+	Height = FMath::Max(1, InHeight);
+}
+
+float FDisplayMetrics::GetDPIScaleAt(int32 X, int32 Y) const
+{
+	const FMonitorInfo* Found = nullptr;
+	for (const FMonitorInfo& Monitor : MonitorInfo)
+	{
+		const FPlatformRect& R = Monitor.DisplayRect;
+		if (X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom)
+		{
+			Found = &Monitor;
+			break;
+		}
+		if (Monitor.bIsPrimary && Found == nullptr)
+		{
+			Found = &Monitor;
+		}
+	}
+	return Found != nullptr && Found->DPI > 0 ? static_cast<float>(Found->DPI) / 96.0f : 1.0f;
+}
+
+FOffscreenApplication::FOffscreenApplication()
+{
+	FMonitorInfo Monitor;
+	Monitor.Name = TEXT("Offscreen");
+	Monitor.ID = TEXT("0");
+	Monitor.NativeWidth = 1920;
+	Monitor.NativeHeight = 1080;
+	Monitor.DisplayRect = FPlatformRect(0, 0, 1920, 1080);
+	Monitor.WorkArea = Monitor.DisplayRect;
+	Monitor.bIsPrimary = true;
+	Metrics.PrimaryDisplayWidth = 1920;
+	Metrics.PrimaryDisplayHeight = 1080;
+	Metrics.PrimaryDisplayWorkAreaRect = Monitor.WorkArea;
+	Metrics.VirtualDisplayRect = Monitor.DisplayRect;
+	Metrics.MonitorInfo.Add(Monitor);
+}
+
+TSharedRef<FGenericWindow> FOffscreenApplication::MakeWindow(const FGenericWindowDefinition& Definition)
+{
+	return MakeShared<FGenericWindow>(Definition);
+}
+
+namespace
+{
+	std::mutex BackendMutex;
+	TUniquePtr<FGenericApplication>& Backend()
+	{
+		static TUniquePtr<FGenericApplication> Instance;
+		return Instance;
+	}
+}
+
+FGenericApplication& FPlatformApplication::Get()
+{
+	std::lock_guard<std::mutex> Lock(BackendMutex);
+	if (!Backend().IsValid())
+	{
+		Backend().Reset(new FOffscreenApplication());
+	}
+	return *Backend();
+}
+
+bool FPlatformApplication::UseBackend(EPlatformBackend Which, const FString& DisplayName)
+{
+	std::lock_guard<std::mutex> Lock(BackendMutex);
+	if (Which == EPlatformBackend::X11)
+	{
+		TUniquePtr<FGenericApplication> X11 = MakeX11(DisplayName);
+		if (!X11.IsValid())
+		{
+			return false;
+		}
+		Backend() = MoveTemp(X11);
+		return true;
+	}
+	Backend().Reset(new FOffscreenApplication());
+	return true;
+}
+
+void FPlatformApplication::Reset()
+{
+	std::lock_guard<std::mutex> Lock(BackendMutex);
+	Backend().Reset();
+}

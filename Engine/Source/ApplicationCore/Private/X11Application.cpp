@@ -1,0 +1,426 @@
+#include "GenericPlatform/GenericApplication.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+	class FX11Application;
+
+	class FX11Window : public FGenericWindow
+	{
+	public:
+		FX11Window(FX11Application& InApp, const FGenericWindowDefinition& InDefinition, ::Window InHandle)
+			: FGenericWindow(InDefinition), App(InApp), Handle(InHandle)
+		{
+		}
+		~FX11Window() override { Destroy(); }
+
+		void ReshapeWindow(int32 InX, int32 InY, int32 InWidth, int32 InHeight) override;
+		void MoveWindowTo(int32 InX, int32 InY) override;
+		void Show() override;
+		void Hide() override;
+		void BringToFront() override;
+		void SetTitle(const FString& Title) override;
+		void Destroy() override;
+		void Present(const FColor* Pixels, int32 InWidth, int32 InHeight) override;
+
+		::Window GetHandle() const { return Handle; }
+
+	private:
+		FX11Application& App;
+		::Window Handle;
+		std::vector<uint32> Frame;
+	};
+
+	class FX11Application : public FGenericApplication
+	{
+	public:
+		explicit FX11Application(Display* InDisplay) : XDisplay(InDisplay)
+		{
+			Screen = DefaultScreen(XDisplay);
+			DeleteAtom = XInternAtom(XDisplay, "WM_DELETE_WINDOW", False);
+			Gc = XCreateGC(XDisplay, RootWindow(XDisplay, Screen), 0, nullptr);
+		}
+		~FX11Application() override
+		{
+			XFreeGC(XDisplay, Gc);
+			XCloseDisplay(XDisplay);
+		}
+
+		EPlatformBackend GetBackend() const override { return EPlatformBackend::X11; }
+
+		TSharedRef<FGenericWindow> MakeWindow(const FGenericWindowDefinition& Definition) override
+		{
+			XSetWindowAttributes Attributes{};
+			Attributes.background_pixel = BlackPixel(XDisplay, Screen);
+			Attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask
+				| PointerMotionMask | StructureNotifyMask | FocusChangeMask;
+			const ::Window Handle = XCreateWindow(XDisplay, RootWindow(XDisplay, Screen), Definition.XDesiredPositionOnScreen,
+				Definition.YDesiredPositionOnScreen, FMath::Max(1, Definition.WidthDesiredOnScreen),
+				FMath::Max(1, Definition.HeightDesiredOnScreen), 0, CopyFromParent, InputOutput, CopyFromParent,
+				CWBackPixel | CWEventMask, &Attributes);
+			Atom Protocols[] = {DeleteAtom};
+			XSetWMProtocols(XDisplay, Handle, Protocols, 1);
+			// Ask the window manager (when there is one) to keep the position we give.
+			XSizeHints Hints{};
+			Hints.flags = PPosition | PSize;
+			Hints.x = Definition.XDesiredPositionOnScreen;
+			Hints.y = Definition.YDesiredPositionOnScreen;
+			Hints.width = Definition.WidthDesiredOnScreen;
+			Hints.height = Definition.HeightDesiredOnScreen;
+			XSetWMNormalHints(XDisplay, Handle, &Hints);
+			TSharedRef<FX11Window> Window = MakeShared<FX11Window>(*this, Definition, Handle);
+			Window->SetTitle(Definition.Title);
+			Windows.Add(Window);
+			XFlush(XDisplay);
+			return Window;
+		}
+
+		void PumpMessages() override
+		{
+			while (XPending(XDisplay) > 0)
+			{
+				XEvent Event;
+				XNextEvent(XDisplay, &Event);
+				Dispatch(Event);
+			}
+		}
+
+		void WaitForEvents(double TimeoutSeconds) override
+		{
+			XFlush(XDisplay);
+			if (XPending(XDisplay) > 0 || TimeoutSeconds <= 0.0)
+			{
+				return;
+			}
+			pollfd Fd{ConnectionNumber(XDisplay), POLLIN, 0};
+			poll(&Fd, 1, static_cast<int>(TimeoutSeconds * 1000.0));
+		}
+
+		void GetDisplayMetrics(FDisplayMetrics& Out) const override
+		{
+			Out = FDisplayMetrics();
+			const int32 Dpi = ReadDpi();
+			int Count = 0;
+			XRRMonitorInfo* Monitors = XRRGetMonitors(XDisplay, RootWindow(XDisplay, Screen), True, &Count);
+			for (int I = 0; I < Count; ++I)
+			{
+				FMonitorInfo Info;
+				char* Name = XGetAtomName(XDisplay, Monitors[I].name);
+				Info.Name = FString(Name != nullptr ? Name : "");
+				XFree(Name);
+				Info.ID = FString::Printf(TEXT("%d"), I);
+				Info.NativeWidth = Monitors[I].width;
+				Info.NativeHeight = Monitors[I].height;
+				Info.DisplayRect = FPlatformRect(Monitors[I].x, Monitors[I].y, Monitors[I].x + Monitors[I].width,
+					Monitors[I].y + Monitors[I].height);
+				Info.WorkArea = Info.DisplayRect;
+				Info.bIsPrimary = Monitors[I].primary != 0 || (I == 0 && Count == 1);
+				Info.DPI = Dpi;
+				Out.MonitorInfo.Add(Info);
+			}
+			if (Monitors != nullptr)
+			{
+				XRRFreeMonitors(Monitors);
+			}
+			const int32 RootWidth = DisplayWidth(XDisplay, Screen);
+			const int32 RootHeight = DisplayHeight(XDisplay, Screen);
+			if (Out.MonitorInfo.Num() == 0)
+			{
+				FMonitorInfo Info;
+				Info.Name = TEXT("Screen");
+				Info.ID = TEXT("0");
+				Info.NativeWidth = RootWidth;
+				Info.NativeHeight = RootHeight;
+				Info.DisplayRect = FPlatformRect(0, 0, RootWidth, RootHeight);
+				Info.WorkArea = Info.DisplayRect;
+				Info.bIsPrimary = true;
+				Info.DPI = Dpi;
+				Out.MonitorInfo.Add(Info);
+			}
+			bool bAnyPrimary = false;
+			for (const FMonitorInfo& Info : Out.MonitorInfo) bAnyPrimary |= Info.bIsPrimary;
+			if (!bAnyPrimary) Out.MonitorInfo[0].bIsPrimary = true;
+			for (const FMonitorInfo& Info : Out.MonitorInfo)
+			{
+				if (Info.bIsPrimary)
+				{
+					Out.PrimaryDisplayWidth = Info.NativeWidth;
+					Out.PrimaryDisplayHeight = Info.NativeHeight;
+					Out.PrimaryDisplayWorkAreaRect = Info.WorkArea;
+					break;
+				}
+			}
+			Out.VirtualDisplayRect = FPlatformRect(0, 0, RootWidth, RootHeight);
+		}
+
+		Display* GetDisplay() const { return XDisplay; }
+		GC GetGc() const { return Gc; }
+		int GetScreen() const { return Screen; }
+		void Forget(::Window Handle)
+		{
+			Windows.RemoveAll([Handle](const TWeakPtr<FX11Window>& W) {
+				TSharedPtr<FX11Window> P = W.Pin();
+				return !P.IsValid() || P->GetHandle() == Handle;
+			});
+		}
+
+	private:
+		int32 ReadDpi() const
+		{
+			const char* Value = XGetDefault(XDisplay, "Xft", "dpi");
+			const int32 Dpi = Value != nullptr ? std::atoi(Value) : 0;
+			return Dpi > 0 ? Dpi : 96;
+		}
+
+		TSharedPtr<FX11Window> Find(::Window Handle) const
+		{
+			for (const TWeakPtr<FX11Window>& Weak : Windows)
+			{
+				TSharedPtr<FX11Window> Window = Weak.Pin();
+				if (Window.IsValid() && Window->GetHandle() == Handle)
+				{
+					return Window;
+				}
+			}
+			return nullptr;
+		}
+
+		static FPlatformModifierKeys Modifiers(unsigned int State)
+		{
+			FPlatformModifierKeys Keys;
+			Keys.bShift = (State & ShiftMask) != 0;
+			Keys.bControl = (State & ControlMask) != 0;
+			Keys.bAlt = (State & Mod1Mask) != 0;
+			return Keys;
+		}
+
+		static FString KeyName(KeySym Sym)
+		{
+			switch (Sym)
+			{
+			case XK_BackSpace: return TEXT("BackSpace");
+			case XK_Delete: return TEXT("Delete");
+			case XK_Left: return TEXT("Left");
+			case XK_Right: return TEXT("Right");
+			case XK_Up: return TEXT("Up");
+			case XK_Down: return TEXT("Down");
+			case XK_Home: return TEXT("Home");
+			case XK_End: return TEXT("End");
+			case XK_Return: return TEXT("Enter");
+			case XK_Escape: return TEXT("Escape");
+			case XK_Tab: return TEXT("Tab");
+			case XK_space: return TEXT("SpaceBar");
+			default: break;
+			}
+			if (Sym >= XK_a && Sym <= XK_z) return FString::Printf(TEXT("%c"), static_cast<TCHAR>('A' + (Sym - XK_a)));
+			if (Sym >= XK_A && Sym <= XK_Z) return FString::Printf(TEXT("%c"), static_cast<TCHAR>('A' + (Sym - XK_A)));
+			if (Sym >= XK_0 && Sym <= XK_9) return FString::Printf(TEXT("%c"), static_cast<TCHAR>('0' + (Sym - XK_0)));
+			const char* Name = XKeysymToString(Sym);
+			return FString(Name != nullptr ? Name : "");
+		}
+
+		void Dispatch(XEvent& Event)
+		{
+			TSharedPtr<FX11Window> Window = Find(Event.xany.window);
+			if (!Window.IsValid() || MessageHandler == nullptr)
+			{
+				return;
+			}
+			const TSharedPtr<FGenericWindow> Generic = Window;
+			switch (Event.type)
+			{
+			case ButtonPress:
+			case ButtonRelease:
+			{
+				const FVector2D Position(Event.xbutton.x, Event.xbutton.y);
+				const FPlatformModifierKeys Keys = Modifiers(Event.xbutton.state);
+				if (Event.xbutton.button == Button4 || Event.xbutton.button == Button5)
+				{
+					if (Event.type == ButtonPress)
+					{
+						MessageHandler->OnMouseWheel(Generic, Event.xbutton.button == Button4 ? 1.0f : -1.0f, Position, Keys);
+					}
+					break;
+				}
+				const EMouseButtons Button = Event.xbutton.button == Button1 ? EMouseButtons::Left
+					: Event.xbutton.button == Button2                   ? EMouseButtons::Middle
+					: Event.xbutton.button == Button3                   ? EMouseButtons::Right
+																		: EMouseButtons::Invalid;
+				if (Event.type == ButtonPress)
+					MessageHandler->OnMouseDown(Generic, Button, Position, Keys);
+				else
+					MessageHandler->OnMouseUp(Generic, Button, Position, Keys);
+				break;
+			}
+			case MotionNotify:
+				MessageHandler->OnMouseMove(Generic, FVector2D(Event.xmotion.x, Event.xmotion.y), Modifiers(Event.xmotion.state));
+				break;
+			case KeyPress:
+			case KeyRelease:
+			{
+				char Buffer[8] = {};
+				KeySym Sym = 0;
+				const int Length = XLookupString(&Event.xkey, Buffer, sizeof(Buffer), &Sym, nullptr);
+				const FString Name = KeyName(Sym);
+				if (Event.type == KeyPress)
+				{
+					const TCHAR Character = Length == 1 && static_cast<unsigned char>(Buffer[0]) >= 32
+							&& Buffer[0] != 127
+						? static_cast<TCHAR>(static_cast<unsigned char>(Buffer[0]))
+						: 0;
+					MessageHandler->OnKeyDown(Generic, Name, Character, false, Modifiers(Event.xkey.state));
+				}
+				else
+				{
+					MessageHandler->OnKeyUp(Generic, Name, Modifiers(Event.xkey.state));
+				}
+				break;
+			}
+			case ConfigureNotify:
+			{
+				const FIntPoint OldSize = Window->GetSize();
+				const FIntPoint OldPosition = Window->GetPosition();
+				Window->SetGeometryFromSystem(Event.xconfigure.x, Event.xconfigure.y, Event.xconfigure.width,
+					Event.xconfigure.height);
+				if (OldSize != Window->GetSize())
+					MessageHandler->OnSizeChanged(Generic, Event.xconfigure.width, Event.xconfigure.height);
+				if (OldPosition != Window->GetPosition())
+					MessageHandler->OnMovedWindow(Generic, Event.xconfigure.x, Event.xconfigure.y);
+				break;
+			}
+			case ClientMessage:
+				if (static_cast<Atom>(Event.xclient.data.l[0]) == DeleteAtom)
+				{
+					MessageHandler->OnWindowClose(Generic);
+				}
+				break;
+			case FocusIn:
+			case FocusOut:
+				MessageHandler->OnWindowActivationChanged(Generic, Event.type == FocusIn);
+				break;
+			default:
+				break;
+			}
+		}
+
+		Display* XDisplay;
+		int Screen = 0;
+		Atom DeleteAtom = 0;
+		GC Gc;
+		TArray<TWeakPtr<FX11Window>> Windows;
+	};
+
+	void FX11Window::ReshapeWindow(int32 InX, int32 InY, int32 InWidth, int32 InHeight)
+	{
+		FGenericWindow::ReshapeWindow(InX, InY, InWidth, InHeight);
+		if (!bDestroyed)
+		{
+			XMoveResizeWindow(App.GetDisplay(), Handle, X, Y, Width, Height);
+			XFlush(App.GetDisplay());
+		}
+	}
+
+	void FX11Window::MoveWindowTo(int32 InX, int32 InY)
+	{
+		FGenericWindow::MoveWindowTo(InX, InY);
+		if (!bDestroyed)
+		{
+			XMoveWindow(App.GetDisplay(), Handle, X, Y);
+			XFlush(App.GetDisplay());
+		}
+	}
+
+	void FX11Window::Show()
+	{
+		FGenericWindow::Show();
+		if (!bDestroyed)
+		{
+			XMapRaised(App.GetDisplay(), Handle);
+			// Without a window manager the map keeps the position; with one, say it again.
+			XMoveWindow(App.GetDisplay(), Handle, X, Y);
+			XSync(App.GetDisplay(), False);
+		}
+	}
+
+	void FX11Window::Hide()
+	{
+		FGenericWindow::Hide();
+		if (!bDestroyed)
+		{
+			XUnmapWindow(App.GetDisplay(), Handle);
+			XFlush(App.GetDisplay());
+		}
+	}
+
+	void FX11Window::BringToFront()
+	{
+		if (!bDestroyed)
+		{
+			XRaiseWindow(App.GetDisplay(), Handle);
+			XFlush(App.GetDisplay());
+		}
+	}
+
+	void FX11Window::SetTitle(const FString& Title)
+	{
+		FGenericWindow::SetTitle(Title);
+		if (!bDestroyed)
+		{
+			XStoreName(App.GetDisplay(), Handle, TCHAR_TO_UTF8(*Title));
+		}
+	}
+
+	void FX11Window::Destroy()
+	{
+		if (!bDestroyed)
+		{
+			App.Forget(Handle);
+			XDestroyWindow(App.GetDisplay(), Handle);
+			XFlush(App.GetDisplay());
+		}
+		FGenericWindow::Destroy();
+	}
+
+	void FX11Window::Present(const FColor* Pixels, int32 InWidth, int32 InHeight)
+	{
+		FGenericWindow::Present(Pixels, InWidth, InHeight);
+		Display* D = App.GetDisplay();
+		if (bDestroyed || InWidth <= 0 || InHeight <= 0 || DefaultDepth(D, App.GetScreen()) < 24)
+		{
+			return;
+		}
+		// A 24-bit TrueColor pixel in a 32-bit word is B, G, R, X in memory: FColor's order.
+		Frame.resize(static_cast<size_t>(InWidth) * InHeight);
+		std::memcpy(Frame.data(), Pixels, Frame.size() * sizeof(uint32));
+		XImage* Image = XCreateImage(D, DefaultVisual(D, App.GetScreen()), DefaultDepth(D, App.GetScreen()), ZPixmap, 0,
+			reinterpret_cast<char*>(Frame.data()), InWidth, InHeight, 32, InWidth * 4);
+		if (Image == nullptr)
+		{
+			return;
+		}
+		XPutImage(D, Handle, App.GetGc(), Image, 0, 0, 0, 0, InWidth, InHeight);
+		Image->data = nullptr;
+		XDestroyImage(Image);
+		XFlush(D);
+	}
+}
+
+TUniquePtr<FGenericApplication> FPlatformApplication::MakeX11(const FString& DisplayName)
+{
+	Display* D = XOpenDisplay(DisplayName.IsEmpty() ? nullptr : TCHAR_TO_UTF8(*DisplayName));
+	if (D == nullptr)
+	{
+		return nullptr;
+	}
+	return TUniquePtr<FGenericApplication>(new FX11Application(D));
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// A top-level window of the platform layer. The offscreen backend keeps only the state
+// (every test runs there); the X11 backend also has a real window that shows what
+// Present hands it.
+
+#include "CoreMinimal.h"
+#include "Math/Color.h"
+#include "Templates/SharedPointer.h"
+
+struct FGenericWindowDefinition
+{
+	FString Title;
+	int32 XDesiredPositionOnScreen = 0;
+	int32 YDesiredPositionOnScreen = 0;
+	int32 WidthDesiredOnScreen = 640;
+	int32 HeightDesiredOnScreen = 480;
+	bool bHasOSWindowBorder = true;
+	bool bIsTopmostWindow = false;
+	bool bIsModalWindow = false;
+	bool bFocusWhenFirstShown = true;
+};
+
+class FGenericWindow : public TSharedFromThis<FGenericWindow>
+{
+public:
+	explicit FGenericWindow(const FGenericWindowDefinition& InDefinition);
+	virtual ~FGenericWindow() = default;
+
+	const FGenericWindowDefinition& GetDefinition() const { return Definition; }
+
+	// Position and size in physical pixels.
+	virtual void ReshapeWindow(int32 X, int32 Y, int32 Width, int32 Height);
+	virtual void MoveWindowTo(int32 X, int32 Y);
+	virtual void Show();
+	virtual void Hide();
+	virtual void BringToFront();
+	virtual void SetTitle(const FString& Title);
+	virtual void Destroy();
+	// Shows a frame: Width x Height pixels in B, G, R, A order (FColor), rows top first.
+	virtual void Present(const FColor* Pixels, int32 Width, int32 Height);
+
+	bool IsVisible() const { return bVisible; }
+	bool IsDestroyed() const { return bDestroyed; }
+	FIntPoint GetPosition() const { return FIntPoint(X, Y); }
+	FIntPoint GetSize() const { return FIntPoint(Width, Height); }
+	float GetDPIScaleFactor() const { return DPIScale; }
+	void SetDPIScaleFactor(float Scale) { DPIScale = Scale > 0.0f ? Scale : 1.0f; }
+	// How many frames were presented (the offscreen backend keeps no pixels).
+	int32 GetPresentCount() const { return PresentCount; }
+
+	// The backend records what the system did to the window.
+	void SetGeometryFromSystem(int32 InX, int32 InY, int32 InWidth, int32 InHeight);
+
+protected:
+	FGenericWindowDefinition Definition;
+	int32 X = 0;
+	int32 Y = 0;
+	int32 Width = 0;
+	int32 Height = 0;
+	float DPIScale = 1.0f;
+	bool bVisible = false;
+	bool bDestroyed = false;
+	int32 PresentCount = 0;
+};

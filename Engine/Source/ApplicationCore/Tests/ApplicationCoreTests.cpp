@@ -1,0 +1,122 @@
+#include "GenericPlatform/GenericApplication.h"
+#include "XvfbTestSupport.h"
+
+#include <gtest/gtest.h>
+
+// Xlib's macros (None, Bool, Status) after every C++ header.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace
+{
+	struct FRecorder : FGenericApplicationMessageHandler
+	{
+		TArray<FString> Events;
+		void OnMouseDown(const TSharedPtr<FGenericWindow>&, EMouseButtons Button, FVector2D P, FPlatformModifierKeys) override
+		{
+			Events.Add(FString::Printf(TEXT("down %d %d,%d"), int32(Button), int32(P.X), int32(P.Y)));
+		}
+		void OnMouseUp(const TSharedPtr<FGenericWindow>&, EMouseButtons Button, FVector2D P, FPlatformModifierKeys) override
+		{
+			Events.Add(FString::Printf(TEXT("up %d %d,%d"), int32(Button), int32(P.X), int32(P.Y)));
+		}
+		void OnSizeChanged(const TSharedPtr<FGenericWindow>&, int32 W, int32 H) override
+		{
+			Events.Add(FString::Printf(TEXT("size %dx%d"), W, H));
+		}
+	};
+
+	template <typename FDone>
+	void PumpUntil(FGenericApplication& App, FDone Done)
+	{
+		for (int32 I = 0; I < 200 && !Done(); ++I)
+		{
+			App.WaitForEvents(0.01);
+			App.PumpMessages();
+		}
+	}
+}
+
+TEST(OffscreenApplication, WindowsKeepTheirStateAndTheDisplayIsOneFullHdMonitor)
+{
+	FOffscreenApplication App;
+	FDisplayMetrics Metrics;
+	App.GetDisplayMetrics(Metrics);
+	ASSERT_EQ(Metrics.MonitorInfo.Num(), 1);
+	EXPECT_EQ(Metrics.PrimaryDisplayWorkAreaRect, FPlatformRect(0, 0, 1920, 1080));
+	EXPECT_FLOAT_EQ(Metrics.GetDPIScaleAt(10, 10), 1.0f);
+	Metrics.MonitorInfo[0].DPI = 144;
+	EXPECT_FLOAT_EQ(Metrics.GetDPIScaleAt(5000, 5000), 1.5f);
+
+	FGenericWindowDefinition Definition;
+	Definition.WidthDesiredOnScreen = 300;
+	Definition.HeightDesiredOnScreen = 400;
+	TSharedRef<FGenericWindow> Window = App.MakeWindow(Definition);
+	EXPECT_FALSE(Window->IsVisible());
+	Window->Show();
+	Window->ReshapeWindow(10, 20, 1080, 1920);
+	EXPECT_TRUE(Window->IsVisible());
+	EXPECT_EQ(Window->GetPosition(), FIntPoint(10, 20));
+	EXPECT_EQ(Window->GetSize(), FIntPoint(1080, 1920));
+	Window->Destroy();
+	EXPECT_TRUE(Window->IsDestroyed());
+	EXPECT_FALSE(Window->IsVisible());
+}
+
+TEST(X11Application, PresentsPixelsTakesClicksAndResizesUnderXvfb)
+{
+	KestoTest::FScopedXvfb Server;
+	ASSERT_TRUE(Server.IsRunning());
+	TUniquePtr<FGenericApplication> App = FPlatformApplication::MakeX11(FString(Server.GetDisplay().c_str()));
+	ASSERT_TRUE(App.IsValid());
+	FRecorder Recorder;
+	App->SetMessageHandler(&Recorder);
+
+	FDisplayMetrics Metrics;
+	App->GetDisplayMetrics(Metrics);
+	EXPECT_EQ(Metrics.PrimaryDisplayWidth, 1280);
+	EXPECT_EQ(Metrics.PrimaryDisplayHeight, 1024);
+
+	FGenericWindowDefinition Definition;
+	Definition.XDesiredPositionOnScreen = 0;
+	Definition.YDesiredPositionOnScreen = 0;
+	Definition.WidthDesiredOnScreen = 64;
+	Definition.HeightDesiredOnScreen = 48;
+	TSharedRef<FGenericWindow> Window = App->MakeWindow(Definition);
+	Window->Show();
+	// A frame: left half red, right half blue.
+	TArray<FColor> Pixels;
+	for (int32 Y = 0; Y < 48; ++Y)
+		for (int32 X = 0; X < 64; ++X) Pixels.Add(X < 32 ? FColor(255, 0, 0) : FColor(0, 0, 255));
+	Window->Present(Pixels.GetData(), 64, 48);
+
+	Display* D = XOpenDisplay(Server.GetDisplay().c_str());
+	ASSERT_NE(D, nullptr);
+	XSync(D, False);
+	XImage* Image = XGetImage(D, DefaultRootWindow(D), 0, 0, 64, 48, AllPlanes, ZPixmap);
+	ASSERT_NE(Image, nullptr);
+	for (const FIntPoint P : {FIntPoint(3, 3), FIntPoint(31, 40), FIntPoint(32, 2), FIntPoint(63, 47)})
+	{
+		const unsigned long Pixel = XGetPixel(Image, P.X, P.Y);
+		EXPECT_EQ(Pixel & 0xFFFFFF, Pixels[P.Y * 64 + P.X].ToPackedARGB() & 0xFFFFFF) << P.X << "," << P.Y;
+	}
+	XDestroyImage(Image);
+
+	// A click through XTest arrives at the window's own coordinates.
+	XTestFakeMotionEvent(D, 0, 20, 30, 0);
+	XTestFakeButtonEvent(D, 1, True, 0);
+	XTestFakeButtonEvent(D, 1, False, 0);
+	XSync(D, False);
+	PumpUntil(*App, [&] { return Recorder.Events.Num() >= 2; });
+	ASSERT_GE(Recorder.Events.Num(), 2);
+	EXPECT_EQ(Recorder.Events[0], TEXT("down 0 20,30"));
+	EXPECT_EQ(Recorder.Events[1], TEXT("up 0 20,30"));
+
+	Recorder.Events.Reset();
+	Window->ReshapeWindow(0, 0, 48, 64);
+	PumpUntil(*App, [&] { return Recorder.Events.Contains(TEXT("size 48x64")); });
+	EXPECT_EQ(Window->GetSize(), FIntPoint(48, 64));
+	XCloseDisplay(D);
+	Window->Destroy();
+}
