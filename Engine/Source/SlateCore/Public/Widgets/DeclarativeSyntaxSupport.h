@@ -5,7 +5,11 @@
 // SAssignNew(Variable, SWidgetType) also stores it.
 
 #include "CoreMinimal.h"
+
+#include <tuple>
+#include <type_traits>
 #include "Styling/SlateColor.h"
+#include "Templates/Function.h"
 #include "Widgets/SWidget.h"
 
 template <typename WidgetType>
@@ -92,11 +96,11 @@ public:                                                               \
 		return *this;                                               \
 	}
 
-template <typename WidgetType>
+template <typename WidgetType, typename... RequiredArgTypes>
 struct TSlateDecl
 {
-	TSlateDecl(const char* InType, TSharedPtr<WidgetType>* InAssign)
-		: Widget(MakeShared<WidgetType>()), Assign(InAssign)
+	TSlateDecl(const char* InType, TFunction<void(const TSharedRef<WidgetType>&)> InAssign, RequiredArgTypes... InRequired)
+		: Widget(MakeShared<WidgetType>()), Assign(MoveTemp(InAssign)), Required(InRequired...)
 	{
 		Widget->SetTypeName(FName(InType));
 	}
@@ -106,19 +110,31 @@ struct TSlateDecl
 		Widget->EnabledState = Args._IsEnabled;
 		Widget->SetClipping(Args._Clipping);
 		Widget->SetTag(Args._Tag);
-		Widget->Construct(Args);
-		if (Assign != nullptr)
+		std::apply([this, &Args](const auto&... Values) { Widget->Construct(Args, Values...); }, Required);
+		if (Assign)
 		{
-			*Assign = Widget;
+			Assign(Widget);
 		}
 		return Widget;
 	}
 	TSharedRef<WidgetType> Widget;
-	TSharedPtr<WidgetType>* Assign;
+	TFunction<void(const TSharedRef<WidgetType>&)> Assign;
+	std::tuple<RequiredArgTypes...> Required;
 };
 
-#define SNew(WidgetType) TSlateDecl<WidgetType>(#WidgetType, nullptr) <<= typename WidgetType::FArguments()
-#define SAssignNew(Variable, WidgetType) TSlateDecl<WidgetType>(#WidgetType, &(Variable)) <<= typename WidgetType::FArguments()
+template <typename WidgetType, typename AssignType, typename... RequiredArgTypes>
+TSlateDecl<WidgetType, std::decay_t<RequiredArgTypes>...> MakeTDecl(const char* InType, AssignType* InAssign, RequiredArgTypes&&... InRequired)
+{
+	TFunction<void(const TSharedRef<WidgetType>&)> Target;
+	if constexpr (!std::is_same_v<AssignType, std::nullptr_t>)
+	{
+		Target = [InAssign](const TSharedRef<WidgetType>& Made) { *InAssign = Made; };
+	}
+	return TSlateDecl<WidgetType, std::decay_t<RequiredArgTypes>...>(InType, Target, std::forward<RequiredArgTypes>(InRequired)...);
+}
+
+#define SNew(WidgetType, ...) MakeTDecl<WidgetType>(#WidgetType, static_cast<std::nullptr_t*>(nullptr), ##__VA_ARGS__) <<= typename WidgetType::FArguments()
+#define SAssignNew(Variable, WidgetType, ...) MakeTDecl<WidgetType>(#WidgetType, &(Variable), ##__VA_ARGS__) <<= typename WidgetType::FArguments()
 
 // The one child of a compound widget, with its padding and alignment.
 class FSimpleSlot : public FChildren
