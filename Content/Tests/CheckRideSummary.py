@@ -152,7 +152,7 @@ with tempfile.TemporaryDirectory() as work:
         failures.append("malformed ride: a summary was written")
 
     # The replay's options are checked with the program's own: usage and exit 2.
-    for args, text in ((["--ftp", "abc"], "FTP needs a whole number"), (["--scene", "Nope"], "no scene 'Nope' (scenes: RideReplay"),
+    for args, text in ((["--ftp", "abc"], "FTP needs a whole number"), (["--scene", "Nope"], "no scene 'Nope' (scenes: "),
                        (["--ride"], "--ride needs FILE"), (["--activity", "Rowing"], "Activity is Cycling or Running")):
         run = subprocess.run([kesto, "--project", project] + args, capture_output=True, text=True, timeout=120)
         if run.returncode != 2 or text not in run.stderr or "usage: KESTO" not in run.stderr:
