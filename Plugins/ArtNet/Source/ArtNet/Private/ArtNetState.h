@@ -43,6 +43,7 @@ struct FArtNetReceiveState
 	FCriticalSection Lock;
 	uint8 LastPacket[ArtNetPacket::Size] = {};
 	FIPv4Address LastSender{192, 168, 0, 1};
+	uint64 AcceptedCount = 0;
 };
 
 FArtNetSendState& ArtNetSend();

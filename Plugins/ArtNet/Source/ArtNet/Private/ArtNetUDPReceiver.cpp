@@ -156,6 +156,14 @@ void ArtNetReceiverInternal::HandleDatagram(const uint8* Data, int32 Length, uin
 	std::memcpy(State.LastPacket, Data, static_cast<size_t>(Copied));
 	std::memset(State.LastPacket + Copied, 0, static_cast<size_t>(ArtNetPacket::Size - Copied));
 	State.LastSender = FIPv4Address(SenderAddress);
+	++State.AcceptedCount;
+}
+
+uint64 ArtNetReceiverInternal::GetAcceptedCount()
+{
+	FArtNetReceiveState& State = ArtNetReceive();
+	FScopeLock Guard(&State.Lock);
+	return State.AcceptedCount;
 }
 
 void ArtNetSyncSendSocketReader()

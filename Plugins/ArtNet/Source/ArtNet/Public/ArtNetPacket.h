@@ -34,6 +34,8 @@ namespace ArtNetPacket
 namespace ArtNetReceiverInternal
 {
 	void HandleDatagram(const uint8* Data, int32 Length, uint32 SenderAddress);
+	// Datagrams accepted so far (benchmarks compare it with what was sent).
+	uint64 GetAcceptedCount();
 	// The addresses that count as this machine, read at each configuration: every IPv4
 	// interface address by default; tests give their own (127.0.0.0/8 always counts).
 	void SetLocalAddressSource(TFunction<TArray<uint32>()> Source);
