@@ -19,6 +19,9 @@ public:
 	TArray<FName> ComponentTags;
 	FActorComponentTickFunction PrimaryComponentTick;
 	EComponentCreationMethod CreationMethod = EComponentCreationMethod::Native;
+	// Whether navigation building would take the component into account (recorded only).
+	bool bCanEverAffectNavigation = true;
+	void SetCanEverAffectNavigation(bool bRelevant) { bCanEverAffectNavigation = bRelevant; }
 
 	// The actor this component is inside (none for a component made elsewhere).
 	AActor* GetOwner() const;
