@@ -1,6 +1,12 @@
-// Runs inside namespace A of the link test: sends before any configuration (the default
+// Runs inside namespace A of the link test: sets channels while the default configuration
+// cannot bind (they must survive its retries), sends before any configuration (the default
 // broadcast) while the namespace has no route (the send fails and stays pending), adds the
-// route, sends the pending packet and a changed one, then waits for the node's short packet. Exit code 0 when everything arrived as expected.
+// route, sends the pending packet and a changed one, then waits for the node's short
+// packet. Exit code 0 when everything arrived as expected.
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -32,9 +38,26 @@ int main(int ArgC, char** ArgV)
 	const std::string Dir = ArgV[1];
 	FModuleManager::Get().LoadModule(TEXT("ArtNet"));
 
-	// No route yet: the broadcast fails, and the packet stays pending.
+	// While another program holds port 6454 without sharing it, the default configuration
+	// fails at every setter; the retries must keep the channels already set.
+	const int Blocker = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+	sockaddr_in Any{};
+	Any.sin_family = AF_INET;
+	Any.sin_port = htons(6454);
+	if (::bind(Blocker, reinterpret_cast<sockaddr*>(&Any), sizeof(Any)) != 0)
+	{
+		return Fail("cannot hold port 6454");
+	}
 	UArtNetBPLibrary::SetDmxChannel(1, 1.0f, true);
 	UArtNetBPLibrary::SetDmxChannel(512, 7.0f, false);
+	if (UArtNetBPLibrary::IsInitialized())
+	{
+		return Fail("configured although the port is held");
+	}
+	::close(Blocker);
+
+	// No route yet: the broadcast fails, and the packet stays pending.
+	UArtNetBPLibrary::SetDmxChannel(2, 0.0f, false);
 	if (!UArtNetBPLibrary::IsInitialized())
 	{
 		return Fail("no send socket");
