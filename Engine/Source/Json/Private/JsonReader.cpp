@@ -302,17 +302,26 @@ bool TJsonReader<TCHAR>::ReadNumber()
 		return Fail(Error);
 	}
 	StringValue = Text.Mid(Start, Pos - Start);
-	std::string Ascii;
-	Ascii.reserve(static_cast<size_t>(Pos - Start));
-	for (int32 I = Start; I < Pos; ++I)
+	// The token is ASCII; short ones (every double needs at most a few dozen digits) convert on the stack.
+	const int32 Length = Pos - Start;
+	char Small[64];
+	std::string Large;
+	char* Ascii = Small;
+	if (Length >= static_cast<int32>(sizeof(Small)))
 	{
-		Ascii.push_back(static_cast<char>(Text[I]));
+		Large.resize(static_cast<size_t>(Length) + 1);
+		Ascii = Large.data();
 	}
-	const std::from_chars_result Result = std::from_chars(Ascii.data(), Ascii.data() + Ascii.size(), NumberValue);
+	for (int32 I = 0; I < Length; ++I)
+	{
+		Ascii[I] = static_cast<char>(Text[Start + I]);
+	}
+	Ascii[Length] = '\0';
+	const std::from_chars_result Result = std::from_chars(Ascii, Ascii + Length, NumberValue);
 	if (Result.ec == std::errc::result_out_of_range)
 	{
 		// Beyond the double range: the infinity (or zero) strtod gives.
-		NumberValue = std::strtod(Ascii.c_str(), nullptr);
+		NumberValue = std::strtod(Ascii, nullptr);
 	}
 	return true;
 }

@@ -2,102 +2,114 @@
 
 namespace
 {
-	// Builds the document with an explicit stack, so the depth of the text costs no
-	// native stack (the reader bounds it anyway).
-	bool ReadDocument(TJsonReader<TCHAR>& Reader, TSharedPtr<FJsonValue>& OutRoot)
+	bool IsIntegerToken(const FString& Token)
 	{
-		struct FOpen
+		for (const TCHAR C : Token)
 		{
-			bool bObject = false;
-			FString Identifier;
-			TSharedPtr<FJsonObject> Object;
-			TArray<TSharedPtr<FJsonValue>> Elements;
-		};
-		TArray<FOpen> Stack;
-		TSharedPtr<FJsonValue> Root;
-		EJsonNotation Notation = EJsonNotation::Null;
-		while (Reader.ReadNext(Notation))
-		{
-			TSharedPtr<FJsonValue> Value;
-			FString Identifier = Reader.GetIdentifier();
-			switch (Notation)
+			if (C == TEXT('.') || C == TEXT('e') || C == TEXT('E'))
 			{
-			case EJsonNotation::ObjectStart:
-			case EJsonNotation::ArrayStart:
-			{
-				FOpen Open;
-				Open.bObject = Notation == EJsonNotation::ObjectStart;
-				Open.Identifier = MoveTemp(Identifier);
-				if (Open.bObject)
-				{
-					Open.Object = MakeShared<FJsonObject>();
-				}
-				Stack.Add(MoveTemp(Open));
-				continue;
-			}
-			case EJsonNotation::ObjectEnd:
-			case EJsonNotation::ArrayEnd:
-			{
-				FOpen Open = Stack.Pop();
-				Identifier = MoveTemp(Open.Identifier);
-				if (Open.bObject)
-				{
-					Value = MakeShared<FJsonValueObject>(MoveTemp(Open.Object));
-				}
-				else
-				{
-					Value = MakeShared<FJsonValueArray>(MoveTemp(Open.Elements));
-				}
-				break;
-			}
-			case EJsonNotation::String:
-				Value = MakeShared<FJsonValueString>(Reader.GetValueAsString());
-				break;
-			case EJsonNotation::Number:
-			{
-				// Integers a double cannot hold exactly keep their digits.
-				const double Number = Reader.GetValueAsNumber();
-				const FString& Token = Reader.GetValueAsNumberString();
-				const bool bInteger = !Token.Contains(TEXT("."), ESearchCase::CaseSensitive) && !Token.Contains(TEXT("e"));
-				if (bInteger && (Number >= 9007199254740992.0 || Number <= -9007199254740992.0))
-				{
-					Value = MakeShared<FJsonValueNumberString>(Token);
-				}
-				else
-				{
-					Value = MakeShared<FJsonValueNumber>(Number);
-				}
-				break;
-			}
-			case EJsonNotation::Boolean:
-				Value = MakeShared<FJsonValueBoolean>(Reader.GetValueAsBoolean());
-				break;
-			case EJsonNotation::Null:
-				Value = MakeShared<FJsonValueNull>();
-				break;
-			case EJsonNotation::Error:
 				return false;
 			}
-			if (Stack.IsEmpty())
+		}
+		return true;
+	}
+}
+
+// Builds the document with an explicit stack, so the depth of the text costs no native
+// stack (the reader bounds it anyway).
+bool FJsonSerializer::ReadDocument(TJsonReader<TCHAR>& Reader, TSharedPtr<FJsonValue>& OutRoot)
+{
+	struct FOpen
+	{
+		bool bObject = false;
+		FString Identifier;
+		TSharedPtr<FJsonObject> Object;
+		TArray<TSharedPtr<FJsonValue>> Elements;
+	};
+	TArray<FOpen> Stack;
+	TSharedPtr<FJsonValue> Root;
+	EJsonNotation Notation = EJsonNotation::Null;
+	while (Reader.ReadNext(Notation))
+	{
+		TSharedPtr<FJsonValue> Value;
+		FString Identifier = MoveTemp(Reader.Identifier);
+		switch (Notation)
+		{
+		case EJsonNotation::ObjectStart:
+		case EJsonNotation::ArrayStart:
+		{
+			FOpen Open;
+			Open.bObject = Notation == EJsonNotation::ObjectStart;
+			Open.Identifier = MoveTemp(Identifier);
+			if (Open.bObject)
 			{
-				Root = MoveTemp(Value);
+				Open.Object = MakeShared<FJsonObject>();
 			}
-			else if (Stack.Last().bObject)
+			Stack.Add(MoveTemp(Open));
+			continue;
+		}
+		case EJsonNotation::ObjectEnd:
+		case EJsonNotation::ArrayEnd:
+		{
+			FOpen Open = Stack.Pop();
+			Identifier = MoveTemp(Open.Identifier);
+			if (Open.bObject)
 			{
-				Stack.Last().Object->SetField(Identifier, Value);
+				Value = MakeShared<FJsonValueObject>(MoveTemp(Open.Object));
 			}
 			else
 			{
-				Stack.Last().Elements.Add(MoveTemp(Value));
+				Value = MakeShared<FJsonValueArray>(MoveTemp(Open.Elements));
 			}
+			break;
 		}
-		if (Notation == EJsonNotation::Error || !Root.IsValid() || !Stack.IsEmpty())
+		case EJsonNotation::String:
+			Value = MakeShared<FJsonValueString>(MoveTemp(Reader.StringValue));
+			break;
+		case EJsonNotation::Number:
 		{
+			// Integers a double cannot hold exactly keep their digits.
+			const double Number = Reader.GetValueAsNumber();
+			const FString& Token = Reader.GetValueAsNumberString();
+			const bool bBeyondDouble = Number >= 9007199254740992.0 || Number <= -9007199254740992.0;
+			if (bBeyondDouble && IsIntegerToken(Token))
+			{
+				Value = MakeShared<FJsonValueNumberString>(Token);
+			}
+			else
+			{
+				Value = MakeShared<FJsonValueNumber>(Number);
+			}
+			break;
+		}
+		case EJsonNotation::Boolean:
+			Value = MakeShared<FJsonValueBoolean>(Reader.GetValueAsBoolean());
+			break;
+		case EJsonNotation::Null:
+			Value = MakeShared<FJsonValueNull>();
+			break;
+		case EJsonNotation::Error:
 			return false;
 		}
-		OutRoot = MoveTemp(Root);
-		return true;
+		if (Stack.IsEmpty())
+		{
+			Root = MoveTemp(Value);
+		}
+		else if (Stack.Last().bObject)
+		{
+			Stack.Last().Object->Values.Add(MoveTemp(Identifier), MoveTemp(Value));
+		}
+		else
+		{
+			Stack.Last().Elements.Add(MoveTemp(Value));
+		}
 	}
+	if (Notation == EJsonNotation::Error || !Root.IsValid() || !Stack.IsEmpty())
+	{
+		return false;
+	}
+	OutRoot = MoveTemp(Root);
+	return true;
 }
 
 bool FJsonSerializer::Deserialize(const TSharedRef<TJsonReader<TCHAR>>& Reader, TSharedPtr<FJsonObject>& OutObject)

@@ -7,17 +7,6 @@
 
 namespace
 {
-	FString FromAscii(const char* Begin, const char* End)
-	{
-		FString Out;
-		Out.Reserve(static_cast<int32>(End - Begin));
-		for (const char* P = Begin; P < End; ++P)
-		{
-			Out.AppendChar(static_cast<TCHAR>(*P));
-		}
-		return Out;
-	}
-
 	bool IsDigit(TCHAR C) { return C >= TEXT('0') && C <= TEXT('9'); }
 
 	bool IsSpace(TCHAR C) { return C == TEXT(' ') || C == TEXT('\t') || C == TEXT('\n') || C == TEXT('\r'); }
@@ -25,38 +14,76 @@ namespace
 
 namespace JsonText
 {
+	namespace
+	{
+		void AppendAscii(FString& Out, const char* Begin, const char* End)
+		{
+			TCHAR Wide[64];
+			int32 Count = 0;
+			for (const char* P = Begin; P < End && Count < 64; ++P)
+			{
+				Wide[Count++] = static_cast<TCHAR>(*P);
+			}
+			Out.AppendChars(Wide, Count);
+		}
+
+		template <typename T>
+		void AppendShortest(FString& Out, T Value)
+		{
+			if (std::isnan(Value))
+			{
+				Out.Append(TEXT("nan"));
+				return;
+			}
+			if (std::isinf(Value))
+			{
+				Out.Append(Value < 0 ? TEXT("-inf") : TEXT("inf"));
+				return;
+			}
+			char Buffer[64];
+			std::to_chars_result Result;
+			if (Value == std::trunc(Value) && std::fabs(Value) < T(1e21))
+			{
+				// Every digit of an integral value (a 64-bit integer's double stays exact).
+				Result = std::to_chars(Buffer, Buffer + sizeof(Buffer), static_cast<double>(Value), std::chars_format::fixed, 0);
+			}
+			else
+			{
+				Result = std::to_chars(Buffer, Buffer + sizeof(Buffer), Value);
+			}
+			AppendAscii(Out, Buffer, Result.ptr);
+		}
+	}
+
+	void AppendNumber(FString& Out, double Value) { AppendShortest(Out, Value); }
+	void AppendFloat(FString& Out, float Value) { AppendShortest(Out, Value); }
+
+	void AppendInteger(FString& Out, int64 Value)
+	{
+		char Buffer[32];
+		const std::to_chars_result Result = std::to_chars(Buffer, Buffer + sizeof(Buffer), Value);
+		AppendAscii(Out, Buffer, Result.ptr);
+	}
+
+	void AppendInteger(FString& Out, uint64 Value)
+	{
+		char Buffer[32];
+		const std::to_chars_result Result = std::to_chars(Buffer, Buffer + sizeof(Buffer), Value);
+		AppendAscii(Out, Buffer, Result.ptr);
+	}
+
 	FString NumberToString(double Value)
 	{
-		if (std::isnan(Value))
-		{
-			return TEXT("nan");
-		}
-		if (std::isinf(Value))
-		{
-			return Value < 0 ? TEXT("-inf") : TEXT("inf");
-		}
-		char Buffer[64];
-		std::to_chars_result Result;
-		if (Value == std::trunc(Value) && std::fabs(Value) < 1e21)
-		{
-			Result = std::to_chars(Buffer, Buffer + sizeof(Buffer), Value, std::chars_format::fixed, 0);
-		}
-		else
-		{
-			Result = std::to_chars(Buffer, Buffer + sizeof(Buffer), Value);
-		}
-		return FromAscii(Buffer, Result.ptr);
+		FString Out;
+		AppendNumber(Out, Value);
+		return Out;
 	}
 
 	FString FloatToString(float Value)
 	{
-		if (std::isnan(Value) || std::isinf(Value) || (Value == std::trunc(Value) && std::fabs(Value) < 1e21f))
-		{
-			return NumberToString(Value);
-		}
-		char Buffer[64];
-		const std::to_chars_result Result = std::to_chars(Buffer, Buffer + sizeof(Buffer), Value);
-		return FromAscii(Buffer, Result.ptr);
+		FString Out;
+		AppendFloat(Out, Value);
+		return Out;
 	}
 
 	bool ScanNumberToken(const FString& Text, int32& Pos, const TCHAR*& OutError)

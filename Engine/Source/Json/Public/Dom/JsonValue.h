@@ -44,6 +44,9 @@ public:
 
 	bool IsNull() const { return Type == EJson::Null || Type == EJson::None; }
 
+	// The text a string value, or a number kept as its text, holds (no copy); null for others.
+	virtual const FString* GetHeldText() const { return nullptr; }
+
 	// Same kind and same content (object fields by key, without regard to key order).
 	static bool CompareEqual(const FJsonValue& Lhs, const FJsonValue& Rhs);
 
@@ -56,6 +59,8 @@ class FJsonValueString : public FJsonValue
 {
 public:
 	explicit FJsonValueString(const FString& InValue) : Value(InValue) { Type = EJson::String; }
+	explicit FJsonValueString(FString&& InValue) : Value(MoveTemp(InValue)) { Type = EJson::String; }
+	const FString* GetHeldText() const override { return &Value; }
 	bool TryGetString(FString& OutString) const override { OutString = Value; return true; }
 	bool TryGetNumber(double& OutNumber) const override;
 	bool TryGetBool(bool& OutBool) const override;
@@ -85,6 +90,7 @@ class FJsonValueNumberString : public FJsonValue
 {
 public:
 	explicit FJsonValueNumberString(const FString& InValue) : Value(InValue) { Type = EJson::Number; }
+	const FString* GetHeldText() const override { return &Value; }
 	bool TryGetNumber(double& OutNumber) const override;
 	bool TryGetString(FString& OutString) const override { OutString = Value; return true; }
 	bool TryGetBool(bool& OutBool) const override;

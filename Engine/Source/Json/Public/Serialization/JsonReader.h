@@ -46,6 +46,9 @@ public:
 	int32 GetMaxDepth() const { return MaxDepth; }
 
 private:
+	// Builds documents from the reader's strings without copying them.
+	friend class FJsonSerializer;
+
 	enum class EState : uint8
 	{
 		First,

@@ -63,6 +63,8 @@ public:
 	static bool Deserialize(const TSharedRef<TJsonReader<TCHAR>>& Reader, TSharedPtr<FJsonValue>& OutValue);
 
 private:
+	static bool ReadDocument(TJsonReader<TCHAR>& Reader, TSharedPtr<FJsonValue>& OutRoot);
+
 	template <class WriterType>
 	static bool Finish(bool bOk, WriterType& Writer, bool bCloseWriter)
 	{
@@ -108,17 +110,23 @@ private:
 		switch (Type)
 		{
 		case EJson::String:
-			Identifier ? Writer.WriteValue(*Identifier, Value->AsString()) : Writer.WriteValue(Value->AsString());
+		{
+			const FString* Held = Value->GetHeldText();
+			const FString Copy = Held ? FString() : Value->AsString();
+			const FString& Text = Held ? *Held : Copy;
+			Identifier ? Writer.WriteValue(*Identifier, Text) : Writer.WriteValue(Text);
 			return true;
+		}
 		case EJson::Number:
 		{
-			FString Text;
-			if (!Value->TryGetString(Text) || !JsonText::IsNumberToken(Text))
+			// A number kept as its text is written as it stands when it is a JSON number.
+			const FString* Text = Value->GetHeldText();
+			if (!Text || !JsonText::IsNumberToken(*Text))
 			{
 				Identifier ? Writer.WriteValue(*Identifier, Value->AsNumber()) : Writer.WriteValue(Value->AsNumber());
 				return true;
 			}
-			Identifier ? Writer.WriteRawJSONValue(*Identifier, Text) : Writer.WriteRawJSONValue(Text);
+			Identifier ? Writer.WriteRawJSONValue(*Identifier, *Text) : Writer.WriteRawJSONValue(*Text);
 			return true;
 		}
 		case EJson::Boolean:

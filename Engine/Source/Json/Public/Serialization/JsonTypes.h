@@ -39,6 +39,11 @@ namespace JsonText
 	FString NumberToString(double Value);
 	// A float in the shortest form that reads back to the same float.
 	FString FloatToString(float Value);
+	// The same forms appended to Out without a temporary string.
+	void AppendNumber(FString& Out, double Value);
+	void AppendFloat(FString& Out, float Value);
+	void AppendInteger(FString& Out, int64 Value);
+	void AppendInteger(FString& Out, uint64 Value);
 
 	// Whether Text is one JSON number token (RFC 8259 grammar, nothing around it).
 	bool IsNumberToken(const FString& Text);

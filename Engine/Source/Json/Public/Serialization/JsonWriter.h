@@ -69,28 +69,40 @@ public:
 	}
 	void WriteArrayEnd() { CloseScope(false); }
 
-	void WriteValue(bool Value) { WriteScalar(nullptr, Value ? TEXT("true") : TEXT("false"), false); }
-	void WriteValue(int32 Value) { WriteScalar(nullptr, LexToString(Value), false); }
-	void WriteValue(uint32 Value) { WriteScalar(nullptr, LexToString(Value), false); }
-	void WriteValue(int64 Value) { WriteScalar(nullptr, LexToString(Value), false); }
-	void WriteValue(uint64 Value) { WriteScalar(nullptr, LexToString(Value), false); }
-	void WriteValue(float Value) { WriteScalar(nullptr, FloatText(Value), false); }
-	void WriteValue(double Value) { WriteScalar(nullptr, DoubleText(Value), false); }
-	void WriteValue(const FString& Value) { WriteScalar(nullptr, Quoted(Value), true); }
+	void WriteValue(bool Value) { WriteScalar(nullptr, false, [Value](FString& Out) { Out.Append(Value ? TEXT("true") : TEXT("false")); }); }
+	void WriteValue(int32 Value) { WriteValue(static_cast<int64>(Value)); }
+	void WriteValue(uint32 Value) { WriteValue(static_cast<uint64>(Value)); }
+	void WriteValue(int64 Value) { WriteScalar(nullptr, false, [Value](FString& Out) { JsonText::AppendInteger(Out, Value); }); }
+	void WriteValue(uint64 Value) { WriteScalar(nullptr, false, [Value](FString& Out) { JsonText::AppendInteger(Out, Value); }); }
+	void WriteValue(float Value) { WriteScalar(nullptr, false, [Value](FString& Out) { AppendFloat(Out, Value); }); }
+	void WriteValue(double Value) { WriteScalar(nullptr, false, [Value](FString& Out) { AppendDouble(Out, Value); }); }
+	void WriteValue(const FString& Value) { WriteScalar(nullptr, true, [&Value](FString& Out) { JsonText::AppendQuoted(Out, Value); }); }
 	void WriteValue(const TCHAR* Value) { WriteValue(FString(Value)); }
 	void WriteValue(const FText& Value) { WriteValue(Value.ToString()); }
-	void WriteNull() { WriteScalar(nullptr, TEXT("null"), false); }
+	void WriteNull() { WriteScalar(nullptr, false, [](FString& Out) { Out.Append(TEXT("null")); }); }
 	// Text the caller vouches for as one JSON value.
-	void WriteRawJSONValue(const FString& Value) { WriteScalar(nullptr, Value, false); }
+	void WriteRawJSONValue(const FString& Value) { WriteScalar(nullptr, false, [&Value](FString& Out) { Out.Append(Value); }); }
 
-	void WriteValue(const FString& Identifier, bool Value) { WriteScalar(&Identifier, Value ? TEXT("true") : TEXT("false"), false); }
-	void WriteValue(const FString& Identifier, int32 Value) { WriteScalar(&Identifier, LexToString(Value), false); }
-	void WriteValue(const FString& Identifier, uint32 Value) { WriteScalar(&Identifier, LexToString(Value), false); }
-	void WriteValue(const FString& Identifier, int64 Value) { WriteScalar(&Identifier, LexToString(Value), false); }
-	void WriteValue(const FString& Identifier, uint64 Value) { WriteScalar(&Identifier, LexToString(Value), false); }
-	void WriteValue(const FString& Identifier, float Value) { WriteScalar(&Identifier, FloatText(Value), false); }
-	void WriteValue(const FString& Identifier, double Value) { WriteScalar(&Identifier, DoubleText(Value), false); }
-	void WriteValue(const FString& Identifier, const FString& Value) { WriteScalar(&Identifier, Quoted(Value), true); }
+	void WriteValue(const FString& Identifier, bool Value)
+	{
+		WriteScalar(&Identifier, false, [Value](FString& Out) { Out.Append(Value ? TEXT("true") : TEXT("false")); });
+	}
+	void WriteValue(const FString& Identifier, int32 Value) { WriteValue(Identifier, static_cast<int64>(Value)); }
+	void WriteValue(const FString& Identifier, uint32 Value) { WriteValue(Identifier, static_cast<uint64>(Value)); }
+	void WriteValue(const FString& Identifier, int64 Value)
+	{
+		WriteScalar(&Identifier, false, [Value](FString& Out) { JsonText::AppendInteger(Out, Value); });
+	}
+	void WriteValue(const FString& Identifier, uint64 Value)
+	{
+		WriteScalar(&Identifier, false, [Value](FString& Out) { JsonText::AppendInteger(Out, Value); });
+	}
+	void WriteValue(const FString& Identifier, float Value) { WriteScalar(&Identifier, false, [Value](FString& Out) { AppendFloat(Out, Value); }); }
+	void WriteValue(const FString& Identifier, double Value) { WriteScalar(&Identifier, false, [Value](FString& Out) { AppendDouble(Out, Value); }); }
+	void WriteValue(const FString& Identifier, const FString& Value)
+	{
+		WriteScalar(&Identifier, true, [&Value](FString& Out) { JsonText::AppendQuoted(Out, Value); });
+	}
 	void WriteValue(const FString& Identifier, const TCHAR* Value) { WriteValue(Identifier, FString(Value)); }
 	void WriteValue(const FString& Identifier, const FText& Value) { WriteValue(Identifier, Value.ToString()); }
 	template <typename ElementType>
@@ -103,15 +115,19 @@ public:
 		}
 		WriteArrayEnd();
 	}
-	void WriteNull(const FString& Identifier) { WriteScalar(&Identifier, TEXT("null"), false); }
-	void WriteRawJSONValue(const FString& Identifier, const FString& Value) { WriteScalar(&Identifier, Value, false); }
+	void WriteNull(const FString& Identifier) { WriteScalar(&Identifier, false, [](FString& Out) { Out.Append(TEXT("null")); }); }
+	void WriteRawJSONValue(const FString& Identifier, const FString& Value)
+	{
+		WriteScalar(&Identifier, false, [&Value](FString& Out) { Out.Append(Value); });
+	}
 
 	bool Close()
 	{
-		if (Target)
+		if (Target && !bClosed)
 		{
-			*Target = Buffer;
+			*Target = MoveTemp(Buffer);
 		}
+		bClosed = true;
 		return !bError && bRootWritten && Stack.IsEmpty();
 	}
 
@@ -123,19 +139,14 @@ private:
 		bool bBroken = false; // an element went on a line of its own
 	};
 
-	static FString Quoted(const FString& Value)
+	// JSON has no NaN or infinity: they are written as null.
+	static void AppendDouble(FString& Out, double Value)
 	{
-		FString Out;
-		JsonText::AppendQuoted(Out, Value);
-		return Out;
+		Value == Value && Value - Value == 0.0 ? JsonText::AppendNumber(Out, Value) : void(Out.Append(TEXT("null")));
 	}
-	static FString DoubleText(double Value)
+	static void AppendFloat(FString& Out, float Value)
 	{
-		return Value == Value && Value - Value == 0.0 ? JsonText::NumberToString(Value) : FString(TEXT("null"));
-	}
-	static FString FloatText(float Value)
-	{
-		return Value == Value && Value - Value == 0.0f ? JsonText::FloatToString(Value) : FString(TEXT("null"));
+		Value == Value && Value - Value == 0.0f ? JsonText::AppendFloat(Out, Value) : void(Out.Append(TEXT("null")));
 	}
 
 	bool Fail()
@@ -242,7 +253,8 @@ private:
 		Buffer.AppendChar(bObject ? TEXT('}') : TEXT(']'));
 	}
 
-	void WriteScalar(const FString* Identifier, const FString& Text, bool bOwnLineInArray)
+	template <typename AppendType>
+	void WriteScalar(const FString* Identifier, bool bOwnLineInArray, AppendType&& Append)
 	{
 		if (Identifier ? BeginMember(*Identifier) : BeginElement(bOwnLineInArray))
 		{
@@ -250,7 +262,7 @@ private:
 			{
 				PrintPolicy::WriteSpace(Buffer);
 			}
-			Buffer.Append(Text);
+			Append(Buffer);
 		}
 	}
 
@@ -260,6 +272,7 @@ private:
 	TArray<FScope> Stack;
 	bool bRootWritten = false;
 	bool bError = false;
+	bool bClosed = false;
 };
 
 template <class CharType = TCHAR, class PrintPolicy = TPrettyJsonPrintPolicy<CharType>>

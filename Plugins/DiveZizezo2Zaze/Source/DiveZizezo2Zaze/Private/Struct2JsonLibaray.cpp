@@ -35,6 +35,66 @@ namespace
 
 	using FInt128 = __int128;
 
+	// The property's kind by its field class: a few pointer compares, where a dynamic_cast
+	// across libraries compares type names.
+	template <typename T>
+	const T* FastCast(const FProperty* Property)
+	{
+		return Property && Property->GetClass()->IsChildOf(T::StaticClass()) ? static_cast<const T*>(Property) : nullptr;
+	}
+
+	// Own fields in declaration order, then the parent's; Visit answers false to stop.
+	template <typename VisitType>
+	bool ForEachField(const UStruct* Type, VisitType&& Visit)
+	{
+		for (const UStruct* Level = Type; Level; Level = Level->GetSuperStruct())
+		{
+			for (const FProperty* Property : Level->GetOwnProperties())
+			{
+				if (!Visit(Property))
+				{
+					return false;
+				}
+			}
+		}
+		return true;
+	}
+
+	// Fields' JSON keys. Cleaning is a function of the name alone, so each thread keeps the
+	// names it has cleaned.
+	class FCleanedNames
+	{
+	public:
+		FCleanedNames() : Cleaned(ThreadCache()) {}
+		const FString& Of(const FProperty* Property)
+		{
+			const FName Name = Property->GetFName();
+			if (const FString* Found = Cleaned.Find(Name))
+			{
+				return *Found;
+			}
+			return Cleaned.Add(Name, UStruct2JsonLibaray::CleanPropertyName(Name.ToString()));
+		}
+
+	private:
+		static TMap<FName, FString>& ThreadCache()
+		{
+			thread_local TMap<FName, FString> Cache;
+			return Cache;
+		}
+		TMap<FName, FString>& Cleaned;
+	};
+
+	int32 CountFields(const UStruct* Type)
+	{
+		int32 Count = 0;
+		for (const UStruct* Level = Type; Level; Level = Level->GetSuperStruct())
+		{
+			Count += Level->GetOwnProperties().Num();
+		}
+		return Count;
+	}
+
 	bool IsWrapper(const UStruct* Struct)
 	{
 		return Struct == FJsonObjectWrapper::StaticStruct();
@@ -56,14 +116,15 @@ namespace
 			Out = FIntRange{std::numeric_limits<T>::min(), std::numeric_limits<T>::max()};
 			return true;
 		};
-		if (CastField<FInt8Property>(Property)) { return Range(int8()); }
-		if (CastField<FInt16Property>(Property)) { return Range(int16()); }
-		if (CastField<FIntProperty>(Property)) { return Range(int32()); }
-		if (CastField<FInt64Property>(Property)) { return Range(int64()); }
-		if (CastField<FByteProperty>(Property)) { return Range(uint8()); }
-		if (CastField<FUInt16Property>(Property)) { return Range(uint16()); }
-		if (CastField<FUInt32Property>(Property)) { return Range(uint32()); }
-		if (CastField<FUInt64Property>(Property)) { return Range(uint64()); }
+		const FFieldClass* Class = Property->GetClass();
+		if (Class == FIntProperty::StaticClass()) { return Range(int32()); }
+		if (Class == FInt64Property::StaticClass()) { return Range(int64()); }
+		if (Class == FByteProperty::StaticClass()) { return Range(uint8()); }
+		if (Class == FInt8Property::StaticClass()) { return Range(int8()); }
+		if (Class == FInt16Property::StaticClass()) { return Range(int16()); }
+		if (Class == FUInt16Property::StaticClass()) { return Range(uint16()); }
+		if (Class == FUInt32Property::StaticClass()) { return Range(uint32()); }
+		if (Class == FUInt64Property::StaticClass()) { return Range(uint64()); }
 		return false;
 	}
 
@@ -178,25 +239,24 @@ namespace
 			{
 				return false;
 			}
-			for (TFieldIterator<FProperty> It(Type); It; ++It)
+			Out.Values.Reserve(Out.Values.Num() + CountFields(Type));
+			return ForEachField(Type, [&](const FProperty* Property)
 			{
-				const FProperty* Property = *It;
 				if (!Property->HasAnyPropertyFlags(CPF_Edit) || Property->HasAnyPropertyFlags(CPF_Transient | CPF_Deprecated))
 				{
-					continue;
+					return true;
 				}
 				TSharedPtr<FJsonValue> Value = PropertyValue(Property, Property->ContainerPtrToValuePtr<void>(Data), false, Depth);
 				if (!Value.IsValid())
 				{
 					return false;
 				}
-				if (bOmitEmpty && IsEmpty(*Value))
+				if (!bOmitEmpty || !IsEmpty(*Value))
 				{
-					continue;
+					Out.Values.Add(Names.Of(Property), MoveTemp(Value));
 				}
-				Out.SetField(UStruct2JsonLibaray::CleanPropertyName(Property->GetName()), Value);
-			}
-			return true;
+				return true;
+			});
 		}
 
 		bool WriteStruct(const UScriptStruct* Struct, const void* Data, FJsonObject& Out, int32 Depth)
@@ -268,13 +328,13 @@ namespace
 
 		TSharedPtr<FJsonValue> ScalarValue(const FProperty* Property, const void* Value, bool bInstancedByContainer, int32 Depth)
 		{
-			if (const FEnumProperty* EnumProperty = CastField<FEnumProperty>(Property))
+			if (const FEnumProperty* EnumProperty = FastCast<FEnumProperty>(Property))
 			{
 				FString Name;
 				EnumProperty->GetEnum()->FindNameStringByValue(Name, EnumProperty->GetUnderlyingProperty()->GetSignedIntPropertyValue(Value));
 				return MakeShared<FJsonValueString>(NameWithoutScope(Name));
 			}
-			if (const FNumericProperty* Numeric = CastField<FNumericProperty>(Property))
+			if (const FNumericProperty* Numeric = FastCast<FNumericProperty>(Property))
 			{
 				if (const UEnum* Enum = Numeric->GetIntPropertyEnum())
 				{
@@ -301,20 +361,20 @@ namespace
 				}
 				return TSharedPtr<FJsonValue>();
 			}
-			if (const FBoolProperty* Bool = CastField<FBoolProperty>(Property))
+			if (const FBoolProperty* Bool = FastCast<FBoolProperty>(Property))
 			{
 				return MakeShared<FJsonValueBoolean>(Bool->GetPropertyValue(Value));
 			}
-			if (CastField<FStrProperty>(Property))
+			if (FastCast<FStrProperty>(Property))
 			{
 				return MakeShared<FJsonValueString>(*static_cast<const FString*>(Value));
 			}
-			if (CastField<FTextProperty>(Property))
+			if (FastCast<FTextProperty>(Property))
 			{
 				return MakeShared<FJsonValueString>(static_cast<const FText*>(Value)->ToString());
 			}
 			const bool bInstanced = bInstancedByContainer || Property->HasAnyPropertyFlags(CPF_PersistentInstance);
-			if (const FArrayProperty* Array = CastField<FArrayProperty>(Property))
+			if (const FArrayProperty* Array = FastCast<FArrayProperty>(Property))
 			{
 				if (Depth >= UStruct2JsonLibaray::MaxDepth)
 				{
@@ -332,7 +392,7 @@ namespace
 				}
 				return MakeShared<FJsonValueArray>(MoveTemp(Elements));
 			}
-			if (const FSetProperty* Set = CastField<FSetProperty>(Property))
+			if (const FSetProperty* Set = FastCast<FSetProperty>(Property))
 			{
 				if (Depth >= UStruct2JsonLibaray::MaxDepth)
 				{
@@ -353,11 +413,11 @@ namespace
 				}
 				return MakeShared<FJsonValueArray>(MoveTemp(Elements));
 			}
-			if (const FMapProperty* Map = CastField<FMapProperty>(Property))
+			if (const FMapProperty* Map = FastCast<FMapProperty>(Property))
 			{
 				return MapValue(Map, Value, bInstanced, Depth);
 			}
-			if (const FStructProperty* StructProperty = CastField<FStructProperty>(Property))
+			if (const FStructProperty* StructProperty = FastCast<FStructProperty>(Property))
 			{
 				const UScriptStruct* Struct = StructProperty->Struct;
 				if (!IsWrapper(Struct) && Struct->GetExportTextHook())
@@ -373,10 +433,10 @@ namespace
 				}
 				return MakeShared<FJsonValueObject>(Object);
 			}
-			if (const FObjectProperty* ObjectProperty = CastField<FObjectProperty>(Property))
+			if (const FObjectProperty* ObjectProperty = FastCast<FObjectProperty>(Property))
 			{
 				const UObject* Object = ObjectProperty->GetObjectPropertyValue(Value);
-				if (Object && bInstanced && !CastField<FClassProperty>(Property))
+				if (Object && bInstanced && !FastCast<FClassProperty>(Property))
 				{
 					return InstancedObjectValue(Object, Depth);
 				}
@@ -392,7 +452,7 @@ namespace
 			}
 			FScriptMapHelper Helper(Map, Value);
 			const TSharedPtr<FJsonObject> Object = MakeShared<FJsonObject>();
-			const bool bStandardize = CastField<FEnumProperty>(Map->KeyProp) || CastField<FNameProperty>(Map->KeyProp);
+			const bool bStandardize = FastCast<FEnumProperty>(Map->KeyProp) || FastCast<FNameProperty>(Map->KeyProp);
 			for (int32 Slot = 0; Slot < Helper.GetMaxIndex(); ++Slot)
 			{
 				if (!Helper.IsValidIndex(Slot))
@@ -435,6 +495,7 @@ namespace
 		}
 
 		bool bOmitEmpty;
+		FCleanedNames Names;
 		TArray<const UObject*> ObjectsBeingWritten;
 	};
 
@@ -442,6 +503,8 @@ namespace
 
 	class FReader
 	{
+		FCleanedNames Names;
+
 	public:
 		bool ReadFields(const FJsonObject& Json, const UStruct* Type, void* Data, UObject* ContainingObject, int32 Depth)
 		{
@@ -463,41 +526,40 @@ namespace
 			// Each JSON field counts once, however many fields share its cleaned name.
 			TArray<bool> Counted;
 			Counted.SetNumZeroed(Json.Values.GetMaxIndex());
-			for (TFieldIterator<FProperty> It(Type); It; ++It)
+			bool bOk = true;
+			ForEachField(Type, [&](const FProperty* Property)
 			{
-				const FProperty* Property = *It;
 				if (!Property->HasAnyPropertyFlags(CPF_Edit))
 				{
-					continue;
+					return true;
 				}
-				const FSetElementId Id = Json.Values.FindId(UStruct2JsonLibaray::CleanPropertyName(Property->GetName()));
+				const FSetElementId Id = Json.Values.FindId(Names.Of(Property));
 				if (!Id.IsValidId())
 				{
-					continue;
+					return true;
 				}
 				const TSharedPtr<FJsonValue>& Value = Json.Values.Get(Id).Value;
 				if (Value.IsValid() && !Value->IsNull() &&
 					!FieldValue(*Value, Property, Property->ContainerPtrToValuePtr<void>(Data), Type, ContainingObject, Depth))
 				{
+					bOk = false;
 					return false;
 				}
 				if (!Counted[Id.AsInteger()])
 				{
 					Counted[Id.AsInteger()] = true;
-					if (--Remaining == 0)
-					{
-						break;
-					}
+					return --Remaining > 0;
 				}
-			}
-			return true;
+				return true;
+			});
+			return bOk;
 		}
 
 	private:
 		bool FieldValue(const FJsonValue& Value, const FProperty* Property, void* Data, const UStruct* OwnerType, UObject* OwnerObject,
 			int32 Depth)
 		{
-			if (CastField<FArrayProperty>(Property) || CastField<FSetProperty>(Property))
+			if (FastCast<FArrayProperty>(Property) || FastCast<FSetProperty>(Property))
 			{
 				return Value.Type == EJson::Array && Scalar(Value, Property, Data, OwnerType, OwnerObject, Depth);
 			}
@@ -527,7 +589,7 @@ namespace
 		bool Scalar(const FJsonValue& Value, const FProperty* Property, void* Data, const UStruct* OwnerType, UObject* OwnerObject,
 			int32 Depth)
 		{
-			if (const FEnumProperty* EnumProperty = CastField<FEnumProperty>(Property))
+			if (const FEnumProperty* EnumProperty = FastCast<FEnumProperty>(Property))
 			{
 				const FNumericProperty* Underlying = EnumProperty->GetUnderlyingProperty();
 				if (Value.Type == EJson::String)
@@ -540,7 +602,7 @@ namespace
 				}
 				return true;
 			}
-			if (const FNumericProperty* Numeric = CastField<FNumericProperty>(Property))
+			if (const FNumericProperty* Numeric = FastCast<FNumericProperty>(Property))
 			{
 				const UEnum* Enum = Numeric->GetIntPropertyEnum();
 				if (Enum && Value.Type == EJson::String)
@@ -568,29 +630,29 @@ namespace
 				}
 				return true;
 			}
-			if (const FBoolProperty* Bool = CastField<FBoolProperty>(Property))
+			if (const FBoolProperty* Bool = FastCast<FBoolProperty>(Property))
 			{
 				Bool->SetPropertyValue(Data, Value.AsBool());
 				return true;
 			}
-			if (CastField<FStrProperty>(Property))
+			if (FastCast<FStrProperty>(Property))
 			{
 				*static_cast<FString*>(Data) = Value.AsString();
 				return true;
 			}
-			if (const FArrayProperty* Array = CastField<FArrayProperty>(Property))
+			if (const FArrayProperty* Array = FastCast<FArrayProperty>(Property))
 			{
 				return ArrayValue(Value, Array, Data, OwnerType, OwnerObject, Depth);
 			}
-			if (const FMapProperty* Map = CastField<FMapProperty>(Property))
+			if (const FMapProperty* Map = FastCast<FMapProperty>(Property))
 			{
 				return MapValue(Value, Map, Data, OwnerType, OwnerObject, Depth);
 			}
-			if (const FSetProperty* Set = CastField<FSetProperty>(Property))
+			if (const FSetProperty* Set = FastCast<FSetProperty>(Property))
 			{
 				return SetValue(Value, Set, Data, OwnerType, OwnerObject, Depth);
 			}
-			if (CastField<FTextProperty>(Property))
+			if (FastCast<FTextProperty>(Property))
 			{
 				if (Value.Type == EJson::String)
 				{
@@ -600,7 +662,7 @@ namespace
 				return Value.Type == EJson::Object && Value.AsObject().IsValid() &&
 					FJsonObjectConverter::GetTextFromObject(Value.AsObject().ToSharedRef(), *static_cast<FText*>(Data));
 			}
-			if (const FStructProperty* StructProperty = CastField<FStructProperty>(Property))
+			if (const FStructProperty* StructProperty = FastCast<FStructProperty>(Property))
 			{
 				if (Value.Type == EJson::Object)
 				{
@@ -609,7 +671,7 @@ namespace
 				}
 				return Value.Type == EJson::String && StructFromString(Value.AsString(), StructProperty, Data);
 			}
-			if (const FObjectProperty* ObjectProperty = CastField<FObjectProperty>(Property); ObjectProperty && !CastField<FClassProperty>(Property))
+			if (const FObjectProperty* ObjectProperty = FastCast<FObjectProperty>(Property); ObjectProperty && !FastCast<FClassProperty>(Property))
 			{
 				if (Value.Type == EJson::Object)
 				{
@@ -879,7 +941,7 @@ DEFINE_FUNCTION(UStruct2JsonLibaray::execStruct2Json)
 {
 	(void)Context;
 	Stack.StepCompiledIn<FStructProperty>(nullptr);
-	const FStructProperty* StructProperty = CastField<FStructProperty>(Stack.MostRecentProperty);
+	const FStructProperty* StructProperty = FastCast<FStructProperty>(Stack.MostRecentProperty);
 	const void* StructAddress = Stack.MostRecentPropertyAddress;
 	P_GET_PROPERTY_REF(FStrProperty, JsonStr);
 	P_GET_UBOOL(bPretty);
@@ -900,7 +962,7 @@ DEFINE_FUNCTION(UStruct2JsonLibaray::execJson2Struct)
 	(void)Context;
 	P_GET_PROPERTY(FStrProperty, JsonStr);
 	Stack.StepCompiledIn<FStructProperty>(nullptr);
-	const FStructProperty* StructProperty = CastField<FStructProperty>(Stack.MostRecentProperty);
+	const FStructProperty* StructProperty = FastCast<FStructProperty>(Stack.MostRecentProperty);
 	void* StructAddress = Stack.MostRecentPropertyAddress;
 	P_FINISH;
 	const bool bHadStruct = StructProperty && StructAddress;
