@@ -34,5 +34,6 @@ const FName NAME_InternetConnectionManager_CheckConnection(TEXT("CheckConnection
 const FName NAME_Solarpunk_CityCreator_SpawnTower(TEXT("SpawnTower"));
 const FName NAME_Trackmesh(TEXT("Trackmesh"));
 const FName NAME_City(TEXT("City"));
+const FName NAME_HISMActor(TEXT("HISMActor"));
 
 const FTransform ZR_Yaw180Transform(FRotator(0.0, 180.0, 0.0), FVector(0.0, 0.0, 0.0), FVector(1.0, 1.0, 1.0));

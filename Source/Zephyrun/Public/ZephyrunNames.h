@@ -23,6 +23,8 @@ extern const FName NAME_Solarpunk_CityCreator_SpawnTower;
 // Tags: the actors that make up the track, and the city generator's tower colliders.
 extern const FName NAME_Trackmesh;
 extern const FName NAME_City;
+// Added by an instanced-mesh actor that leaves collision markers.
+extern const FName NAME_HISMActor;
 
 // No translation, unit scale, 180 degrees of yaw.
 extern const FTransform ZR_Yaw180Transform;

@@ -4,6 +4,7 @@
 // instanced scenery.
 
 #include "CPP_Additional_HISMOptimizer.h"
+#include "Components/BoxComponent.h"
 #include "Components/HierarchicalInstancedStaticMeshComponent.h"
 #include "Engine/StaticMesh.h"
 #include "Engine/World.h"
@@ -60,6 +61,19 @@ protected:
 		}
 		Optimizer->FinishSpawning(Transform);
 		return Optimizer;
+	}
+
+	// A tagged query-only box (a shape, like the track's colliders).
+	AActor* PlaceTaggedBox(const FVector& Location, double Extent, FName Tag)
+	{
+		AActor* Blocker = World->SpawnActor<AActor>();
+		UBoxComponent* Box = NewObject<UBoxComponent>(Blocker, TEXT("Box"));
+		Box->SetBoxExtent(FVector(Extent));
+		Blocker->SetRootComponent(Box);
+		Box->SetWorldLocation(Location);
+		Box->RegisterComponent();
+		Blocker->Tags.Add(Tag);
+		return Blocker;
 	}
 
 	static UHierarchicalInstancedStaticMeshComponent* ComponentOf(const ACPP_Additional_HISMOptimizer* Optimizer, const UStaticMesh* Mesh)

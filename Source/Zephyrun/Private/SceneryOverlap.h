@@ -1,0 +1,35 @@
+#pragma once
+
+#include "CollisionQueryParams.h"
+#include "CollisionShape.h"
+#include "Engine/OverlapResult.h"
+#include "Engine/World.h"
+#include "GameFramework/Actor.h"
+
+// Whether Shape at At overlaps a world-static or world-dynamic object whose actor
+// Blocks accepts; Self is left out. Generated scenery keeps clear of such places.
+template <typename FBlocks>
+bool OverlapsBlockingActor(const AActor* Self, const FVector& At, const FCollisionShape& Shape, FBlocks&& Blocks)
+{
+	const UWorld* World = Self->GetWorld();
+	if (World == nullptr)
+	{
+		return false;
+	}
+	FCollisionObjectQueryParams Types;
+	Types.AddObjectTypesToQuery(ECC_WorldStatic);
+	Types.AddObjectTypesToQuery(ECC_WorldDynamic);
+	FCollisionQueryParams Params;
+	Params.AddIgnoredActor(Self);
+	TArray<FOverlapResult> Overlaps;
+	World->OverlapMultiByObjectType(Overlaps, At, FQuat::Identity, Types, Shape, Params);
+	for (const FOverlapResult& Overlap : Overlaps)
+	{
+		const AActor* Other = Overlap.GetActor();
+		if (Other != nullptr && Blocks(*Other))
+		{
+			return true;
+		}
+	}
+	return false;
+}
