@@ -29,7 +29,9 @@ bool UActorComponent::ComponentHasTag(FName Tag) const
 void UActorComponent::PostInitProperties()
 {
 	Super::PostInitProperties();
-	if (HasAnyFlags(RF_ClassDefaultObject | RF_ArchetypeObject))
+	// A default object's parts are listed in it too, so that objects of run-time
+	// classes, which copy the default object's lists, find their own parts there.
+	if (HasAnyFlags(RF_ClassDefaultObject))
 	{
 		return;
 	}

@@ -86,7 +86,10 @@ public:
 
 KESTO_IMPLEMENT_CLASS(AScaledActor, "/Script/EngineTests", CLASS_None) {}
 KESTO_IMPLEMENT_CLASS(UStepComponent, "/Script/EngineTests", CLASS_None) {}
-KESTO_IMPLEMENT_CLASS(AStepActor, "/Script/EngineTests", CLASS_None) {}
+KESTO_IMPLEMENT_CLASS(AStepActor, "/Script/EngineTests", CLASS_None)
+{
+	B.Property(&AStepActor::Root, "Root", UP::VisibleAnywhere | UP::BlueprintReadOnly);
+}
 
 namespace
 {
@@ -167,6 +170,26 @@ TEST_F(ActorTest, SpawnScaleMultipliesTheRootsOwnScale)
 	AScaledActor* Deferred = World->SpawnActorDeferred<AScaledActor>(AScaledActor::StaticClass(), Spawned);
 	Deferred->FinishSpawning(FTransform(FQuat::Identity, FVector::ZeroVector, FVector(0.5, 0.5, 0.5)));
 	EXPECT_EQ(Deferred->GetActorScale3D(), FVector(1.0, 1.0, 1.0));
+}
+
+TEST_F(ActorTest, AContentClassOfANativeActorGetsItsOwnComponents)
+{
+	UClass* Content = UClass::CreateRuntimeClass(TEXT("ContentStepActor"), AStepActor::StaticClass());
+	World->BeginPlay();
+	AStepActor* First = World->SpawnActor<AStepActor>(Content, FTransform(FVector(7.0, 0.0, 0.0)));
+	EXPECT_EQ(Steps(), ConstructionSteps);
+	AStepActor* Second = World->SpawnActor<AStepActor>(Content, FTransform(FVector(9.0, 0.0, 0.0)));
+	ASSERT_TRUE(First && Second);
+	for (AStepActor* Actor : {First, Second})
+	{
+		// Not the default object's parts, though the run-time class copies its properties.
+		EXPECT_EQ(Actor->Root->GetOuter(), Actor);
+		EXPECT_EQ(Actor->GetRootComponent(), Actor->Root);
+		EXPECT_EQ(Actor->GetComponents(), (TArray<UActorComponent*>{Actor->Root}));
+		EXPECT_TRUE(Actor->Root->IsRegistered());
+	}
+	EXPECT_EQ(Second->GetActorLocation(), FVector(9.0, 0.0, 0.0));
+	EXPECT_EQ(First->GetActorLocation(), FVector(7.0, 0.0, 0.0));
 }
 
 TEST_F(ActorTest, IterationSkipsDestroyedActorsAndKeepsSpawnOrder)

@@ -562,6 +562,39 @@ bool FWeakObjectPtr::IsStale(bool bIncludingGarbage) const
 }
 
 // ---- creating objects ----
+void KestoObjects::InstanceSubobjectReferences(const FProperty* Property, UObject* Object, const UObject* Template)
+{
+	auto Remap = [&](const FObjectProperty* Reference, void* Slot) {
+		UObject* Value = Reference->GetObjectPropertyValue(Slot);
+		if (Value != nullptr && Value->GetOuter() == Template)
+		{
+			Reference->SetObjectPropertyValue(Slot, FObjectTable::Get().FindName(Object, Value->GetFName()));
+		}
+	};
+	auto AsReference = [](const FProperty* P) -> const FObjectProperty* {
+		return CastField<FClassProperty>(P) == nullptr ? CastField<FObjectProperty>(P) : nullptr;
+	};
+	for (int32 I = 0; I < Property->ArrayDim; ++I)
+	{
+		void* Value = Property->ContainerPtrToValuePtr<void>(Object, I);
+		if (const FObjectProperty* Reference = AsReference(Property))
+		{
+			Remap(Reference, Value);
+		}
+		else if (const FArrayProperty* Array = CastField<FArrayProperty>(Property))
+		{
+			if (const FObjectProperty* Inner = AsReference(Array->Inner))
+			{
+				FScriptArrayHelper Helper(Array, Value);
+				for (int32 E = 0; E < Helper.Num(); ++E)
+				{
+					Remap(Inner, Helper.GetRawPtr(E));
+				}
+			}
+		}
+	}
+}
+
 bool KestoObjects::IsAbstractForConstruction(const UClass* Class)
 {
 	return Class->HasAnyClassFlags(CLASS_Abstract);
@@ -658,6 +691,9 @@ UObject* StaticConstructObject(const UClass* InClass, UObject* Outer, FName Name
 			if (SourceClass->IsChildOf(P->GetOwnerStruct()))
 			{
 				P->CopyCompleteValue_InContainer(Object, Source);
+				// A copied reference to one of the template's own parts (a component
+				// its constructor made) means the new object's part of that name.
+				KestoObjects::InstanceSubobjectReferences(P, Object, Source);
 			}
 		}
 	}

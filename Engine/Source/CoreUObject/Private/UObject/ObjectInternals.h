@@ -41,6 +41,11 @@ namespace KestoObjects
 	void FreeObject(UObject* Object);
 
 	bool IsAbstractForConstruction(const UClass* Class);
+
+	// After Property was copied from Template into Object: references (also in
+	// arrays) to objects directly inside Template become references to the
+	// objects of the same names inside Object (none when it has no such part).
+	void InstanceSubobjectReferences(const FProperty* Property, UObject* Object, const UObject* Template);
 }
 
 // The global object table: slots with object pointer, serial number and
