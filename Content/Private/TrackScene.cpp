@@ -11,26 +11,13 @@
 #include "Engine/StaticMesh.h"
 #include "Engine/World.h"
 #include "ProceduralMeshComponent.h"
+#include "StandInMesh.h"
 #include "WorldExport.h"
 #include "ZephyrunNames.h"
 
 FVector FTrackScene::CentreAt(double X)
 {
 	return FVector(X, Amplitude * std::sin(X / Wavelength), 0.0);
-}
-
-namespace
-{
-	UStaticMesh* MakeMesh(const TCHAR* Name, const FBox& Box)
-	{
-		UStaticMesh* Mesh = FindObject<UStaticMesh>(GetTransientPackage(), Name);
-		if (Mesh == nullptr)
-		{
-			Mesh = NewObject<UStaticMesh>(GetTransientPackage(), Name);
-		}
-		Mesh->SetBoundingBox(Box);
-		return Mesh;
-	}
 }
 
 FTrackScene BuildTrackScene(UWorld* World)
@@ -84,7 +71,7 @@ FTrackScene BuildTrackScene(UWorld* World)
 	AActor* Forest = World->SpawnActor<AActor>();
 	Scene.Trees = NewObject<UHierarchicalInstancedStaticMeshComponent>(Forest, TEXT("HISM_Tree"));
 	Forest->SetRootComponent(Scene.Trees);
-	Scene.Trees->SetStaticMesh(MakeMesh(TEXT("Tree"), FBox(FVector(-150.0, -150.0, 0.0), FVector(150.0, 150.0, 900.0))));
+	Scene.Trees->SetStaticMesh(MakeStandInMesh(TEXT("Tree"), FBox(FVector(-150.0, -150.0, 0.0), FVector(150.0, 150.0, 900.0))));
 	Scene.Trees->RegisterComponent();
 	Forest->AddInstanceComponent(Scene.Trees);
 	TArray<FTransform> TreeTransforms;
@@ -100,7 +87,7 @@ FTrackScene BuildTrackScene(UWorld* World)
 	Scene.Trees->AddInstances(TreeTransforms, false, true);
 
 	// Houses outside the bends, turned with the track.
-	UStaticMesh* House = MakeMesh(TEXT("House"), FBox(FVector(-600.0, -400.0, 0.0), FVector(600.0, 400.0, 500.0)));
+	UStaticMesh* House = MakeStandInMesh(TEXT("House"), FBox(FVector(-600.0, -400.0, 0.0), FVector(600.0, 400.0, 500.0)));
 	for (float D = 2000.0f; D < Start; D += 5000.0f)
 	{
 		AActor* Building = World->SpawnActor<AActor>();
