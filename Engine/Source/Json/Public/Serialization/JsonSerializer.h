@@ -55,6 +55,14 @@ public:
 		return Finish(bOk, *Writer, bCloseWriter);
 	}
 
+	// One member of the object the writer stands in (the identifier may be empty: "" is a key).
+	template <class CharType, class PrintPolicy>
+	static bool SerializeField(const FString& Identifier, const TSharedPtr<FJsonValue>& Value,
+		const TSharedRef<TJsonWriter<CharType, PrintPolicy>>& Writer)
+	{
+		return WriteOne(Value.Get(), &Identifier, *Writer, 0) && !Writer->HasError();
+	}
+
 	// The document must be an object (an array for the array form); false on bad syntax,
 	// another kind of root, or nesting beyond the reader's limit. The output is left
 	// alone on failure.

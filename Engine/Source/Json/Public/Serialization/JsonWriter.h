@@ -121,6 +121,48 @@ public:
 		WriteScalar(&Identifier, false, [&Value](FString& Out) { Out.Append(Value); });
 	}
 
+	// A point to come back to: RollBack(Mark) forgets everything written since, so a
+	// caller can write a value and then decide to leave it out.
+	struct FMark
+	{
+		int32 Length = 0;
+		int32 Depth = 0;
+		bool bTopHasElements = false;
+		bool bTopBroken = false;
+		bool bRootWritten = false;
+	};
+	FMark Mark() const
+	{
+		FMark M;
+		M.Length = Buffer.Len();
+		M.Depth = Stack.Num();
+		if (!Stack.IsEmpty())
+		{
+			M.bTopHasElements = Stack.Last().bHasElements;
+			M.bTopBroken = Stack.Last().bBroken;
+		}
+		M.bRootWritten = bRootWritten;
+		return M;
+	}
+	void RollBack(const FMark& M)
+	{
+		if (bError || M.Depth > Stack.Num() || M.Length > Buffer.Len())
+		{
+			bError = true;
+			return;
+		}
+		Buffer.RemoveAt(M.Length, Buffer.Len() - M.Length, false);
+		Stack.SetNum(M.Depth, false);
+		if (!Stack.IsEmpty())
+		{
+			Stack.Last().bHasElements = M.bTopHasElements;
+			Stack.Last().bBroken = M.bTopBroken;
+		}
+		bRootWritten = M.bRootWritten;
+	}
+	// Whether the object or array being written has any member yet.
+	bool CurrentScopeHasElements() const { return !Stack.IsEmpty() && Stack.Last().bHasElements; }
+
 	bool Close()
 	{
 		if (Target && !bClosed)

@@ -275,7 +275,6 @@ namespace
 			return WriteFields(Struct, Data, Out, Depth);
 		}
 
-	private:
 		static bool IsEmpty(const FJsonValue& Value)
 		{
 			switch (Value.Type)
@@ -498,6 +497,319 @@ namespace
 		FCleanedNames Names;
 		TArray<const UObject*> ObjectsBeingWritten;
 	};
+
+	// Writes straight into the JSON writer, without building JSON values first. The result
+	// is the same text as FWriter's objects give: a value that turns out empty (when empty
+	// ones are left out) or gives none is rolled back; a structure whose cleaned field names
+	// repeat (the later value takes the first one's place) and maps (whose key texts might
+	// repeat) go through FWriter's objects.
+	template <class JsonWriterType>
+	class FStreamWriter
+	{
+	public:
+		FStreamWriter(JsonWriterType& InJson, bool bInOmitEmpty) : Json(InJson), Values(bInOmitEmpty), bOmitEmpty(bInOmitEmpty) {}
+
+		bool WriteStructBody(const UScriptStruct* Struct, const void* Data, int32 Depth)
+		{
+			if (IsWrapper(Struct))
+			{
+				if (const TSharedPtr<FJsonObject>& Held = static_cast<const FJsonObjectWrapper*>(Data)->JsonObject)
+				{
+					for (const auto& Pair : Held->Values)
+					{
+						FJsonSerializer::SerializeField(Pair.Key, Pair.Value, ToRef());
+					}
+				}
+				return true;
+			}
+			return WriteFields(Struct, Data, Depth);
+		}
+
+	private:
+		enum class EWritten
+		{
+			None,
+			Empty,
+			Value
+		};
+
+		const TSharedRef<JsonWriterType> ToRef() { return TSharedRef<JsonWriterType>(std::shared_ptr<JsonWriterType>(std::shared_ptr<JsonWriterType>(), &Json)); }
+
+		// Whether two fields that take part share a cleaned name. A function of the names alone,
+		// kept per thread by the sequence of names.
+		bool HasRepeatedNames(const UStruct* Type)
+		{
+			uint64 Key = 0x9E3779B97F4A7C15ull;
+			int32 Count = 0;
+			ForEachField(Type, [&](const FProperty* Property)
+			{
+				if (TakesPart(Property))
+				{
+					const FName Name = Property->GetFName();
+					Key = (Key ^ (static_cast<uint64>(Name.GetComparisonIndex()) << 32 ^ static_cast<uint32>(Name.GetNumber()))) * 0x100000001B3ull;
+					Key ^= Key >> 29;
+					++Count;
+				}
+				return true;
+			});
+			if (Count < 2)
+			{
+				return false;
+			}
+			thread_local TMap<uint64, bool> Known;
+			if (const bool* Found = Known.Find(Key))
+			{
+				return *Found;
+			}
+			TSet<FString> Seen;
+			bool bRepeated = false;
+			ForEachField(Type, [&](const FProperty* Property)
+			{
+				bool bAlready = false;
+				if (TakesPart(Property))
+				{
+					Seen.Add(Values.Names.Of(Property), &bAlready);
+				}
+				bRepeated = bRepeated || bAlready;
+				return !bRepeated;
+			});
+			Known.Add(Key, bRepeated);
+			return bRepeated;
+		}
+
+		static bool TakesPart(const FProperty* Property)
+		{
+			return Property->HasAnyPropertyFlags(CPF_Edit) && !Property->HasAnyPropertyFlags(CPF_Transient | CPF_Deprecated);
+		}
+
+		bool WriteFields(const UStruct* Type, const void* Data, int32 Depth)
+		{
+			if (Depth > UStruct2JsonLibaray::MaxDepth)
+			{
+				return false;
+			}
+			if (HasRepeatedNames(Type))
+			{
+				FJsonObject Object;
+				if (!Values.WriteFields(Type, Data, Object, Depth))
+				{
+					return false;
+				}
+				for (const auto& Pair : Object.Values)
+				{
+					FJsonSerializer::SerializeField(Pair.Key, Pair.Value, ToRef());
+				}
+				return true;
+			}
+			return ForEachField(Type, [&](const FProperty* Property)
+			{
+				if (!TakesPart(Property))
+				{
+					return true;
+				}
+				const typename JsonWriterType::FMark Before = Json.Mark();
+				const EWritten Written = PropertyValue(&Values.Names.Of(Property), Property, Property->ContainerPtrToValuePtr<void>(Data), false, Depth);
+				if (Written == EWritten::None)
+				{
+					return false;
+				}
+				if (Written == EWritten::Empty && bOmitEmpty)
+				{
+					Json.RollBack(Before);
+				}
+				return true;
+			});
+		}
+
+		EWritten PropertyValue(const FString* Key, const FProperty* Property, const void* Value, bool bInstancedByContainer, int32 Depth)
+		{
+			if (Property->ArrayDim <= 1)
+			{
+				return ScalarValue(Key, Property, Value, bInstancedByContainer, Depth);
+			}
+			Key ? Json.WriteArrayStart(*Key) : Json.WriteArrayStart();
+			for (int32 I = 0; I < Property->ArrayDim; ++I)
+			{
+				Element(Property, static_cast<const uint8*>(Value) + I * Property->ElementSize, bInstancedByContainer, Depth, true);
+			}
+			return EndArray();
+		}
+
+		// An element that gives no value is left out. Elements of a fixed-size array are
+		// single values of the field's own property.
+		void Element(const FProperty* Property, const void* Value, bool bInstancedByContainer, int32 Depth, bool bFixedArrayElement = false)
+		{
+			const typename JsonWriterType::FMark Before = Json.Mark();
+			const EWritten Written = bFixedArrayElement ? ScalarValue(nullptr, Property, Value, bInstancedByContainer, Depth)
+														: PropertyValue(nullptr, Property, Value, bInstancedByContainer, Depth);
+			if (Written == EWritten::None)
+			{
+				Json.RollBack(Before);
+			}
+		}
+
+		EWritten EndArray()
+		{
+			const bool bAny = Json.CurrentScopeHasElements();
+			Json.WriteArrayEnd();
+			return bAny ? EWritten::Value : EWritten::Empty;
+		}
+
+		EWritten String(const FString* Key, const FString& Text)
+		{
+			Key ? Json.WriteValue(*Key, Text) : Json.WriteValue(Text);
+			return Text.IsEmpty() ? EWritten::Empty : EWritten::Value;
+		}
+
+		EWritten ScalarValue(const FString* Key, const FProperty* Property, const void* Value, bool bInstancedByContainer, int32 Depth)
+		{
+			const FFieldClass* Class = Property->GetClass();
+			if (Class->IsChildOf(FNumericProperty::StaticClass()) && !static_cast<const FNumericProperty*>(Property)->GetIntPropertyEnum())
+			{
+				const FNumericProperty* Numeric = static_cast<const FNumericProperty*>(Property);
+				if (Numeric->IsFloatingPoint())
+				{
+					// As a double, as the number value FWriter makes; JSON has no NaN or infinity.
+					const double Number = Numeric->GetFloatingPointPropertyValue(Value);
+					if (!std::isfinite(Number))
+					{
+						Key ? Json.WriteNull(*Key) : Json.WriteNull();
+						return EWritten::Empty;
+					}
+					Key ? Json.WriteValue(*Key, Number) : Json.WriteValue(Number);
+					return Number == 0.0 ? EWritten::Empty : EWritten::Value;
+				}
+				if (!Numeric->IsInteger())
+				{
+					return EWritten::None;
+				}
+				FIntRange Range{0, 0};
+				GetIntRange(Numeric, Range);
+				if (Range.Min < 0)
+				{
+					const int64 Number = Numeric->GetSignedIntPropertyValue(Value);
+					Key ? Json.WriteValue(*Key, Number) : Json.WriteValue(Number);
+					return Number == 0 ? EWritten::Empty : EWritten::Value;
+				}
+				const uint64 Number = Numeric->GetUnsignedIntPropertyValue(Value);
+				Key ? Json.WriteValue(*Key, Number) : Json.WriteValue(Number);
+				return Number == 0 ? EWritten::Empty : EWritten::Value;
+			}
+			if (Class == FBoolProperty::StaticClass())
+			{
+				const bool bValue = static_cast<const FBoolProperty*>(Property)->GetPropertyValue(Value);
+				Key ? Json.WriteValue(*Key, bValue) : Json.WriteValue(bValue);
+				return bValue ? EWritten::Value : EWritten::Empty;
+			}
+			if (Class == FStrProperty::StaticClass())
+			{
+				return String(Key, *static_cast<const FString*>(Value));
+			}
+			const bool bInstanced = bInstancedByContainer || Property->HasAnyPropertyFlags(CPF_PersistentInstance);
+			if (Class == FArrayProperty::StaticClass())
+			{
+				if (Depth >= UStruct2JsonLibaray::MaxDepth)
+				{
+					return EWritten::None;
+				}
+				const FArrayProperty* Array = static_cast<const FArrayProperty*>(Property);
+				FScriptArrayHelper Helper(Array, Value);
+				Key ? Json.WriteArrayStart(*Key) : Json.WriteArrayStart();
+				for (int32 I = 0; I < Helper.Num(); ++I)
+				{
+					Element(Array->Inner, Helper.GetRawPtr(I), bInstanced, Depth + 1);
+				}
+				return EndArray();
+			}
+			if (Class == FSetProperty::StaticClass())
+			{
+				if (Depth >= UStruct2JsonLibaray::MaxDepth)
+				{
+					return EWritten::None;
+				}
+				const FSetProperty* Set = static_cast<const FSetProperty*>(Property);
+				FScriptSetHelper Helper(Set, Value);
+				Key ? Json.WriteArrayStart(*Key) : Json.WriteArrayStart();
+				for (int32 Slot = 0; Slot < Helper.GetMaxIndex(); ++Slot)
+				{
+					if (Helper.IsValidIndex(Slot))
+					{
+						Element(Set->ElementProp, Helper.GetElementPtr(Slot), bInstanced, Depth + 1);
+					}
+				}
+				return EndArray();
+			}
+			if (Class == FStructProperty::StaticClass())
+			{
+				const UScriptStruct* Struct = static_cast<const FStructProperty*>(Property)->Struct;
+				if (!IsWrapper(Struct) && Struct->GetExportTextHook())
+				{
+					FString Text;
+					Struct->GetExportTextHook()(Text, Value);
+					return String(Key, Text);
+				}
+				Key ? Json.WriteObjectStart(*Key) : Json.WriteObjectStart();
+				if (!WriteStructBody(Struct, Value, Depth + 1))
+				{
+					return EWritten::None;
+				}
+				const bool bAny = Json.CurrentScopeHasElements();
+				Json.WriteObjectEnd();
+				return bAny ? EWritten::Value : EWritten::Empty;
+			}
+			if (Class == FObjectProperty::StaticClass() && bInstanced)
+			{
+				if (const UObject* Object = static_cast<const FObjectProperty*>(Property)->GetObjectPropertyValue(Value))
+				{
+					return InstancedObject(Key, Object, Depth);
+				}
+			}
+			// Enumerations, maps, texts, names, references and the rest: as FWriter makes them.
+			const TSharedPtr<FJsonValue> Made = Values.PropertyValue(Property, Value, bInstancedByContainer, Depth);
+			if (!Made.IsValid())
+			{
+				return EWritten::None;
+			}
+			Key ? FJsonSerializer::SerializeField(*Key, Made, ToRef()) : FJsonSerializer::Serialize(Made, FString(), ToRef(), false);
+			return FWriter::IsEmpty(*Made) ? EWritten::Empty : EWritten::Value;
+		}
+
+		EWritten InstancedObject(const FString* Key, const UObject* Object, int32 Depth)
+		{
+			if (Values.ObjectsBeingWritten.Contains(Object) || Depth >= UStruct2JsonLibaray::MaxDepth)
+			{
+				return EWritten::None;
+			}
+			Values.ObjectsBeingWritten.Add(Object);
+			Key ? Json.WriteObjectStart(*Key) : Json.WriteObjectStart();
+			Json.WriteValue(ClassNameKey, Object->GetClass()->GetName());
+			const bool bOk = WriteFields(Object->GetClass(), Object, Depth + 1);
+			Json.WriteObjectEnd();
+			Values.ObjectsBeingWritten.Pop();
+			return bOk ? EWritten::Value : EWritten::None;
+		}
+
+		JsonWriterType& Json;
+		FWriter Values;
+		bool bOmitEmpty;
+	};
+
+	template <class PolicyType>
+	bool WriteStructText(const UScriptStruct* Struct, const void* Data, FString& OutJson, bool bOmitEmpty)
+	{
+		FString Text;
+		const TSharedRef<TJsonWriter<TCHAR, PolicyType>> Json = TJsonWriterFactory<TCHAR, PolicyType>::Create(&Text);
+		Json->WriteObjectStart();
+		FStreamWriter<TJsonWriter<TCHAR, PolicyType>> Writer(*Json, bOmitEmpty);
+		if (!Writer.WriteStructBody(Struct, Data, 0))
+		{
+			return false;
+		}
+		Json->WriteObjectEnd();
+		const bool bOk = Json->Close();
+		OutJson = MoveTemp(Text);
+		return bOk;
+	}
 
 	// ---- reading ----
 
@@ -883,17 +1195,8 @@ bool UStruct2JsonLibaray::StructToJsonString(const UScriptStruct* Struct, const 
 	{
 		return false;
 	}
-	const TSharedRef<FJsonObject> Object = MakeShared<FJsonObject>();
-	FWriter Writer(bOmitEmpty);
-	if (!Writer.WriteStruct(Struct, Data, *Object, 0))
-	{
-		return false;
-	}
-	FString Json;
-	const bool bOk = bPretty ? FJsonSerializer::Serialize(Object, TJsonWriterFactory<TCHAR, TPrettyJsonPrintPolicy<TCHAR>>::Create(&Json))
-							 : FJsonSerializer::Serialize(Object, TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Json));
-	OutJson = MoveTemp(Json);
-	return bOk;
+	return bPretty ? WriteStructText<TPrettyJsonPrintPolicy<TCHAR>>(Struct, Data, OutJson, bOmitEmpty)
+				   : WriteStructText<TCondensedJsonPrintPolicy<TCHAR>>(Struct, Data, OutJson, bOmitEmpty);
 }
 
 bool UStruct2JsonLibaray::JsonStringToStruct(const FString& Json, const UScriptStruct* Struct, void* Data)
