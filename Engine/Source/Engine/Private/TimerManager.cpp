@@ -13,7 +13,9 @@ FString FTimerHandle::ToString() const
 void FTimerDelegate::BindUFunction(UObject* Object, FName FunctionName)
 {
 	BindWeakLambda(Object, [Object, FunctionName]() {
-		if (UFunction* Function = Object->FindFunction(FunctionName))
+		// Only a function without parameters can be called with nothing.
+		UFunction* Function = Object->FindFunction(FunctionName);
+		if (Function != nullptr && Function->GetParameters().Num() == 0)
 		{
 			Object->ProcessEvent(Function, nullptr);
 		}

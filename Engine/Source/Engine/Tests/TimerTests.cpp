@@ -125,6 +125,23 @@ TEST_F(TimerTest, ADestroyedTargetIsNotCalledAndHandlesAreUniqueAcrossWorlds)
 	Second->DestroyWorld();
 }
 
+TEST_F(TimerTest, AFunctionBoundByNameIsCalledOnlyWithoutParameters)
+{
+	UClass* Content = UClass::CreateRuntimeClass(TEXT("TimerContent"), ATimerTarget::StaticClass());
+	int32 Pings = 0;
+	AddScriptFunction(Content, FName("Ping"), FUNC_BlueprintCallable, {}, [&Pings](UObject*) { ++Pings; });
+	AddScriptFunction(Content, FName("PingWith"), FUNC_BlueprintCallable, {"Count"}, [&Pings](UObject*, int32 Count) { Pings += Count; });
+	ATimerTarget* Target = World->SpawnActor<ATimerTarget>(Content);
+	FTimerDelegate Ping;
+	Ping.BindUFunction(Target, FName("Ping"));
+	FTimerDelegate WithParameter;
+	WithParameter.BindUFunction(Target, FName("PingWith"));
+	Timers().SetTimerForNextTick(Ping);
+	Timers().SetTimerForNextTick(WithParameter);
+	World->Tick(0.1f);
+	EXPECT_EQ(Pings, 1);
+}
+
 TEST_F(TimerTest, ClearingPausingAndReplacingATimer)
 {
 	int32 Calls = 0;
