@@ -441,6 +441,13 @@ FVector USplineComponent::GetTangentAtSplinePoint(int32 PointIndex, ESplineCoord
 	return GetLeaveTangentAtSplinePoint(PointIndex, CoordinateSpace);
 }
 
+void USplineComponent::GetLocationAndTangentAtSplinePoint(int32 PointIndex, FVector& Location, FVector& Tangent,
+	ESplineCoordinateSpace::Type CoordinateSpace) const
+{
+	Location = GetLocationAtSplinePoint(PointIndex, CoordinateSpace);
+	Tangent = GetLeaveTangentAtSplinePoint(PointIndex, CoordinateSpace);
+}
+
 FRotator USplineComponent::GetRotationAtSplinePoint(int32 PointIndex, ESplineCoordinateSpace::Type CoordinateSpace) const
 {
 	return GetRotationAtSplineInputKey(static_cast<float>(PointIndex), CoordinateSpace);

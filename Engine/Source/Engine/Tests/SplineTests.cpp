@@ -150,6 +150,11 @@ TEST_F(SplineTest, AutomaticTangentsAndClosedLoops)
 	ExpectNear(Spline->GetArriveTangentAtSplinePoint(1, ESplineCoordinateSpace::Local), FVector(50.0, 50.0, 0.0), 1e-12, "middle");
 	ExpectNear(Spline->GetLeaveTangentAtSplinePoint(2, ESplineCoordinateSpace::Local), FVector(0.0, 100.0, 0.0), 1e-12, "last");
 	EXPECT_EQ(Spline->GetNumberOfSplineSegments(), 2);
+	FVector Location;
+	FVector Tangent;
+	Spline->GetLocationAndTangentAtSplinePoint(1, Location, Tangent, ESplineCoordinateSpace::Local);
+	ExpectNear(Location, FVector(100.0, 0.0, 0.0), 0.0, "point location");
+	ExpectNear(Tangent, FVector(50.0, 50.0, 0.0), 1e-12, "point tangent");
 	ExpectNear(Spline->GetLocationAtSplineInputKey(1.0f, ESplineCoordinateSpace::Local), FVector(100.0, 0.0, 0.0), 1e-12, "at point");
 	EXPECT_NEAR(Spline->GetDistanceAlongSplineAtSplinePoint(2), Spline->GetSplineLength(), 1e-3);
 
