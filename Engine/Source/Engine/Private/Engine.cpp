@@ -1,4 +1,5 @@
 #include "Engine/Engine.h"
+#include "Engine/GameViewportClient.h"
 
 #include "UObject/Reflection.h"
 
@@ -6,6 +7,7 @@ UEngine* GEngine = nullptr;
 
 KESTO_IMPLEMENT_CLASS(UEngine, "/Script/Engine", CLASS_Abstract)
 {
+	B.Property(&UEngine::GameViewport, "GameViewport", UP::Transient);
 }
 
 KESTO_IMPLEMENT_CLASS(UGameEngine, "/Script/Engine", CLASS_None)

@@ -11,6 +11,8 @@
 #include "Subsystems/SubsystemCollection.h"
 #include "UObject/Object.h"
 
+class UGameViewportClient;
+
 struct FScreenMessageString
 {
 	uint64 Key = 0;
@@ -58,6 +60,9 @@ public:
 	{
 		return EngineSubsystemCollection.GetSubsystem<UEngineSubsystem>(SubsystemClass);
 	}
+
+	// The game viewport; none until the UI layer makes the game window.
+	UGameViewportClient* GameViewport = nullptr;
 
 private:
 	TArray<FScreenMessageString> PriorityScreenMessages;

@@ -4,6 +4,8 @@
 #include "BLoggerSettings.h"
 #include "BLoggerStyles.h"
 #include "BLoggerTypes.h"
+#include "SLogWidget.h"
+#include "UObject/Package.h"
 #include "Modules/ModuleManager.h"
 #include "UObject/NoExportTypes.h"
 
@@ -18,6 +20,16 @@ namespace
 // layer, so there is no page to register the settings on.
 void FBLoggerModule::StartupModule()
 {
+	// The plug-in's content: the style asset the log widget loads by default.
+	if (UPackage* Package = CreatePackage(TEXT("/BLogger/Styles/DA_BLoggerStyles")))
+	{
+		if (UBLoggerStyles* Styles = NewObject<UBLoggerStyles>(Package, FName(TEXT("DA_BLoggerStyles")), RF_Public | RF_Standalone))
+		{
+			Styles->StyleSet = FBLoggerStyleSource::MakeDefaultStyleSet();
+			Styles->AddToRoot();
+		}
+	}
+
 	if (FModuleManager::Get().GetModule(SettingsModuleName) == nullptr)
 	{
 		return;

@@ -23,6 +23,8 @@ namespace
 		FString ContextString;
 		FString CrashLogFileName;
 		bool bCrashHandlerBound = false;
+		// Clears so far, so that a reader can tell a cleared list from one that grew back.
+		uint64 ClearCount = 0;
 		// Guards Entries, EntryPointers and CrashLog against the crash handler.
 		FBLoggerLock Lock;
 		FBLoggerCrashLog CrashLog;
@@ -133,7 +135,10 @@ void UBLoggerSystem::ClearLog()
 	State->Entries.Reset();
 	State->EntryPointers.Reset();
 	State->CrashLog.Lines.clear();
+	++State->ClearCount;
 }
+
+uint64 UBLoggerSystem::GetClearCount() { return State->ClearCount; }
 
 bool UBLoggerSystem::SaveLog(const FString& FileName)
 {

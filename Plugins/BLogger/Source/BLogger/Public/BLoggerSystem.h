@@ -60,6 +60,8 @@ public:
 	// Game thread only (the only thread that changes them).
 	static const TArray<FLogEntry>& GetEntries();
 	static const TArray<TSharedPtr<FLogEntry>>& GetEntryPointers();
+	// How many times the lists were cleared.
+	static uint64 GetClearCount();
 	static const FString& GetContextString();
 	static FDateTime GetStartTime();
 	static const FString& GetCrashLogFileName();
