@@ -362,6 +362,8 @@ TEST_F(ArtNet, SenderAndLocalFilters)
 
 TEST_F(ArtNet, LoopbackRoundTripInBothConfigurationOrders)
 {
+	// The counter runs on across configurations: the first round sends 0-4, the second 5-9.
+	uint8 LastSequence = 4;
 	for (const bool bReceiverFirst : {true, false})
 	{
 		const int Port = FreePort();
@@ -384,7 +386,8 @@ TEST_F(ArtNet, LoopbackRoundTripInBothConfigurationOrders)
 		{
 			UArtNetBPLibrary::SendArtNetDMXPackage(true, false);
 		}
-		ASSERT_TRUE(WaitForSequence(4)) << (bReceiverFirst ? "receiver first" : "sender first");
+		ASSERT_TRUE(WaitForSequence(LastSequence)) << (bReceiverFirst ? "receiver first" : "sender first");
+		LastSequence += 5;
 		const FRead R = Read();
 		EXPECT_EQ(R.Net, 7);
 		EXPECT_EQ(R.Subnet, 3);

@@ -399,13 +399,13 @@ TEST(KelvorComm, EachGameInstanceHasOneAndItsShutDownStopsTheLink)
 	Link->OnConnected.AddDynamic(Listener, &UKelvorListener::Connected);
 	Link->OnDisconnected.AddDynamic(Listener, &UKelvorListener::Disconnected);
 	Link->OnError.AddDynamic(Listener, &UKelvorListener::Error);
-	const int Threads = CountThreads();
 	ASSERT_TRUE(ConnectToPeer(Link, Listener, Abstract));
+	const int WithWorker = CountThreads();
 	// Shutting the game instance down ends the worker without OnDisconnected.
 	Listener->Events.clear();
 	First->Shutdown();
 	FGameThreadQueue::DrainUntil([] { return false; }, 0.1);
 	EXPECT_TRUE(Listener->Events.empty());
-	EXPECT_EQ(CountThreads(), Threads);
+	EXPECT_EQ(CountThreads(), WithWorker - 1);
 	Second->Shutdown();
 }
