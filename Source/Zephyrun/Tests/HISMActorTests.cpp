@@ -2,6 +2,8 @@
 // collision tests, the order of two actors converting in one tick, markers that
 // expire, and a world without an optimiser.
 #include "Components/BoxComponent.h"
+#include "Components/InstancedStaticMeshComponent.h"
+#include "Components/SplineMeshComponent.h"
 #include "Components/StaticMeshComponent.h"
 #include "HISMActor.h"
 #include "InstancedMeshTestWorld.h"
@@ -223,4 +225,30 @@ TEST_F(FHISMActorTest, WithoutAnOptimiserTheActorKeepsItsMeshesAndStays)
 		EXPECT_FALSE(Mesh->IsBeingDestroyed());
 	}
 	EXPECT_EQ(Actor->StaticMeshComponents.Num(), 3);
+}
+
+TEST_F(FHISMActorTest, InstancedAndSplineMeshesCountAsMeshesAndBecomeOneUndeformedInstanceEach)
+{
+	ACPP_Additional_HISMOptimizer* Optimizer = SpawnOptimizer();
+	Place(FVector(100.0, 0.0, 0.0), {}, [&](AHISMActor* A) {
+		UInstancedStaticMeshComponent* Many = NewObject<UInstancedStaticMeshComponent>(A, TEXT("Many"));
+		Many->SetStaticMesh(Cube);
+		Many->SetupAttachment(A->GetRootComponent());
+		Many->SetRelativeLocation(FVector(0.0, 300.0, 0.0));
+		Many->RegisterComponent();
+		Many->AddInstances({FTransform(FVector(0.0, 0.0, 100.0)), FTransform(FVector(0.0, 0.0, 200.0))}, false);
+		USplineMeshComponent* Bent = NewObject<USplineMeshComponent>(A, TEXT("Bent"));
+		Bent->SetStaticMesh(Cube);
+		Bent->SetupAttachment(A->GetRootComponent());
+		Bent->SetRelativeLocation(FVector(0.0, -300.0, 0.0));
+		Bent->RegisterComponent();
+		Bent->SetStartAndEnd(FVector::ZeroVector, FVector(500.0, 0.0, 0.0), FVector(500.0, 500.0, 0.0), FVector(0.0, 500.0, 0.0));
+	});
+	World->BeginPlay();
+	World->Tick(0.1f);
+	// The root cube, the instanced component (its own instances not carried over)
+	// and the spline mesh, each at its component's place.
+	ASSERT_EQ(InstanceCount(Optimizer, Cube), 3);
+	ExpectSamePlace(WorldInstance(Optimizer, Cube, 1), FTransform(FVector(100.0, 300.0, 0.0)), "instanced component");
+	ExpectSamePlace(WorldInstance(Optimizer, Cube, 2), FTransform(FVector(100.0, -300.0, 0.0)), "spline mesh");
 }
