@@ -44,9 +44,27 @@ namespace
 	// The degrees of one step of the 15-bit generator (360 / 32767 in float).
 	constexpr float DegreesPerRandStep = 0.010986663f;
 
+	// The value over 32767, divided in single precision: one ulp off FMath::FRand
+	// (which multiplies by the reciprocal) for some values.
+	float FracDraw()
+	{
+		return static_cast<float>(FMath::Rand() & FCRand::Max) / static_cast<float>(FCRand::Max);
+	}
+
 	float SignedDraw()
 	{
-		return FMath::FRand() * 2.0f - 1.0f;
+		return FracDraw() * 2.0f - 1.0f;
+	}
+
+	// An index below Count: min(trunc(frac × Count), Count − 1); no draw for Count < 1.
+	int64 IndexDraw(int64 Count)
+	{
+		if (Count < 1)
+		{
+			return 0;
+		}
+		const float Scaled = FracDraw() * static_cast<float>(Count);
+		return FMath::Min(static_cast<int64>(Scaled), Count - 1);
 	}
 
 	float AngleDraw()
@@ -94,7 +112,7 @@ FVector AHISMSpawnerSpherical::PointInSphere(const FVector& Centre, float Radius
 		LengthSquared = X * X + Y * Y + Z * Z;
 	} while (!(LengthSquared >= 0.0001f && LengthSquared <= 1.0f));
 	const float Length = std::sqrt(LengthSquared);
-	const float U = FMath::FRand();
+	const float U = FracDraw();
 	const float T = Curve != nullptr ? CurveFraction(Curve, U) : std::pow(U, 0.33333334f);
 	const float Distance = T * Radius;
 	return Centre + FVector(X / Length * Distance, Y / Length * Distance, Z / Length * Distance);
@@ -133,11 +151,12 @@ void AHISMSpawnerSpherical::FindOptimiserAndScatter()
 		for (const FVector& ClusterCentre : Centres)
 		{
 			// No draw when the maximum is below the minimum: the count is the minimum.
-			const int32 Count = FMath::RandRange(Layer.SecondScatterCountMin, Layer.SecondScatterCountMax);
-			for (int32 Candidate = 0; Candidate < Count; ++Candidate)
+			const int64 Spread = static_cast<int64>(Layer.SecondScatterCountMax) - Layer.SecondScatterCountMin;
+			const int64 Count = Layer.SecondScatterCountMin + IndexDraw(Spread + 1);
+			for (int64 Candidate = 0; Candidate < Count; ++Candidate)
 			{
 				const FVector Point = PointInSphere(ClusterCentre, Layer.SecondScatterRadius, Layer.ScatterDistributionCurve);
-				const float ScaleDraw = FMath::FRand();
+				const float ScaleDraw = FracDraw();
 				const float Scale = Layer.ScaleDistributionCurve != nullptr
 					? (Layer.ScaleMax - Layer.ScaleMin) * CurveFraction(Layer.ScaleDistributionCurve, ScaleDraw) + Layer.ScaleMin
 					: ScaleDraw * (Layer.ScaleMax - Layer.ScaleMin) + Layer.ScaleMin;
@@ -149,10 +168,10 @@ void AHISMSpawnerSpherical::FindOptimiserAndScatter()
 				const float Roll = AngleDraw();
 				const float Yaw = AngleDraw();
 				const float Pitch = AngleDraw();
-				const float ScaleZ = (FMath::FRand() * AxisSpan + AxisLow) * Scale;
-				const float ScaleY = (FMath::FRand() * AxisSpan + AxisLow) * Scale;
-				const float ScaleX = (FMath::FRand() * AxisSpan + AxisLow) * Scale;
-				UStaticMesh* Mesh = Layer.Meshes[FMath::RandHelper(Layer.Meshes.Num())];
+				const float ScaleZ = (FracDraw() * AxisSpan + AxisLow) * Scale;
+				const float ScaleY = (FracDraw() * AxisSpan + AxisLow) * Scale;
+				const float ScaleX = (FracDraw() * AxisSpan + AxisLow) * Scale;
+				UStaticMesh* Mesh = Layer.Meshes[static_cast<int32>(IndexDraw(Layer.Meshes.Num()))];
 				if (Mesh == nullptr)
 				{
 					continue;

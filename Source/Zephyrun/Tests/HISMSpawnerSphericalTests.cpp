@@ -61,7 +61,7 @@ namespace
 			State = State * 214013u + 2531011u;
 			return static_cast<int32>((State >> 16) & 0x7FFF);
 		}
-		float Frac() { return static_cast<float>(Next()) * (1.0f / 32767.0f); }
+		float Frac() { return static_cast<float>(Next()) / 32767.0f; }
 		void Point()
 		{
 			for (;;)
@@ -190,6 +190,37 @@ TEST_F(FSpawnerTest, AScriptedSequenceGivesTheExactInstanceInTheDrawOrder)
 													  << TCHAR_TO_UTF8(*Point.ToString());
 	EXPECT_TRUE(Got.GetRotation().Equals(Rotation.Quaternion(), 1e-5)) << TCHAR_TO_UTF8(*Got.Rotator().ToString());
 	EXPECT_TRUE(Got.GetScale3D().Equals(Scale3D, 1e-4)) << TCHAR_TO_UTF8(*Got.GetScale3D().ToString());
+}
+
+TEST_F(FSpawnerTest, AFractionIsTheValueDividedBy32767InSinglePrecision)
+{
+	// 513 is the first value for which the division and a product with the float
+	// reciprocal of 32767 differ (by one unit in the last place).
+	const int32 R = 513;
+	ASSERT_NE(static_cast<float>(R) / 32767.0f, static_cast<float>(R) * (1.0f / 32767.0f));
+	ACPP_Additional_HISMOptimizer* Optimizer = SpawnOptimizer();
+	UStaticMesh* Mesh = MakeMesh(TEXT("Exact"));
+	PlaceSpawner(FVector::ZeroVector, [&](AHISMSpawnerSpherical* S) {
+		S->FirstScatterCount = 1;
+		FHISMScatterLayer Layer;
+		Layer.Meshes = {Mesh};
+		Layer.SecondScatterCountMin = 1;
+		Layer.SecondScatterCountMax = 1;
+		// Scale = the fraction itself, on every axis.
+		Layer.ScaleMin = 0.0f;
+		Layer.ScaleMax = 1.0f;
+		Layer.ScaleAxisVariation = 0.0f;
+		Layer.bCheckCollision = false;
+		S->ScatterLayers = {Layer};
+	});
+	World->BeginPlay();
+	{
+		FCRand::FScopedScript Scripted({24575, 24575, 16384, 0, 0, 24575, 24575, 16384, 0, R, 0, 0, 0, 0, 0, 0, 0});
+		World->Tick(0.1f);
+		EXPECT_EQ(Scripted.Remaining(), 0);
+	}
+	ASSERT_EQ(InstanceCount(Optimizer, Mesh), 1);
+	EXPECT_EQ(static_cast<float>(WorldInstance(Optimizer, Mesh, 0).GetScale3D().X), static_cast<float>(R) / 32767.0f);
 }
 
 TEST_F(FSpawnerTest, EveryCandidateDrawsItsShareWhetherKeptOrRefused)
