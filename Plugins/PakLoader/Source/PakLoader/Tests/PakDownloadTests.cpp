@@ -183,6 +183,9 @@ TEST_F(PakDownloadTest, SavesTheServedBytesAndReportsProgress)
 	// Two downloads at once, each with its own events.
 	UDownloadListener* Big = StartDownload(Server.Url("/packs/Content.pak"), OldPath);
 	UDownloadListener* Other = StartDownload(Server.Url("/packs/Small.pak"), Directory / "Small.pak");
+	// Only the big download's own progress releases its next piece, so each piece shows as a
+	// progress event of its own however the two downloads interleave.
+	Other->Server = nullptr;
 	ASSERT_TRUE(WaitUntilEnded({Big, Other}));
 
 	ASSERT_EQ(Big->Failures.size(), 0u);
