@@ -206,3 +206,9 @@ KESTO_IMPLEMENT_EXTERNAL_STRUCT(FSoftObjectPath, "SoftObjectPath", KESTO_CORE_PA
 	B.TextForm([](FString& Out, const void* Value) { Out += static_cast<const FSoftObjectPath*>(Value)->ToString(); },
 		[](const TCHAR* Buffer, void* Value) { return ImportByParse<FSoftObjectPath>(Buffer, Value, &ParseSoftPath); });
 }
+
+KESTO_IMPLEMENT_ENUM(ESearchCase, KESTO_CORE_PACKAGE)
+{
+	B.Value(ESearchCase::CaseSensitive, "CaseSensitive");
+	B.Value(ESearchCase::IgnoreCase, "IgnoreCase");
+}

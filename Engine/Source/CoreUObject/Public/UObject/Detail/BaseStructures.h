@@ -1,6 +1,6 @@
 #pragma once
 
-// The engine's value structures, reflected in "/Script/CoreUObject" with
+// The engine's value structures (and Core's enumerations), reflected in "/Script/CoreUObject" with
 // their fields ("Vector" X, Y, Z; "LinearColor" R, G, B, A; ...), so that
 // members of these types are structure properties that generic code (the
 // structure converters) can walk.
@@ -42,3 +42,6 @@ KESTO_DECLARE_EXTERNAL_STRUCT(FDateTime)
 KESTO_DECLARE_EXTERNAL_STRUCT(FTimespan)
 KESTO_DECLARE_EXTERNAL_STRUCT(FGuid)
 KESTO_DECLARE_EXTERNAL_STRUCT(FSoftObjectPath)
+
+// Core's enumerations that reflected functions take.
+KESTO_DECLARE_ENUM(ESearchCase)
