@@ -264,6 +264,11 @@ FVector AActor::GetActorLocation() const
 	return RootComponent != nullptr ? RootComponent->GetComponentLocation() : FVector::ZeroVector;
 }
 
+float AActor::GetDistanceTo(const AActor* OtherActor) const
+{
+	return OtherActor ? static_cast<float>(FVector::Dist(GetActorLocation(), OtherActor->GetActorLocation())) : 0.0f;
+}
+
 FRotator AActor::GetActorRotation() const
 {
 	return RootComponent != nullptr ? RootComponent->GetComponentRotation() : FRotator::ZeroRotator;

@@ -103,6 +103,8 @@ public:
 	// ---- placement (of the root component; none without one) ----
 	FTransform GetActorTransform() const;
 	FVector GetActorLocation() const;
+	// Between the two root-component locations, in single precision; 0 for a none actor.
+	float GetDistanceTo(const AActor* OtherActor) const;
 	FRotator GetActorRotation() const;
 	FQuat GetActorQuat() const;
 	FVector GetActorScale3D() const;

@@ -41,7 +41,8 @@ KESTO_IMPLEMENT_CLASS(USortPluginBPLibrary, SORTPLUGIN_PACKAGE, CLASS_None)
 	B.Function<&USortPluginBPLibrary::SortNameRef>("SortNameRef", Callable, {{"Array", UP::Ref}, "bIsAscending"});
 	B.Function<&USortPluginBPLibrary::SortString>("SortString", Callable, {"Array", "bIsAscending"});
 	B.Function<&USortPluginBPLibrary::SortStringRef>("SortStringRef", Callable, {{"Array", UP::Ref}, "bIsAscending"});
-	// @@ACTORSORT@@
+	B.Function<&USortPluginBPLibrary::SortActor>("SortActor", Callable, {"Array", "Actor", "bIsAscending"});
+	B.Function<&USortPluginBPLibrary::SortActorRef>("SortActorRef", Callable, {{"Array", UP::Ref}, "Actor", "bIsAscending"});
 	B.Function<&USortPluginBPLibrary::SortVector>("SortVector", Callable, {"Array", "Origin", "bIsAscending"});
 	B.Function<&USortPluginBPLibrary::SortVectorRef>("SortVectorRef", Callable, {{"Array", UP::Ref}, "Origin", "bIsAscending"});
 
@@ -105,7 +106,8 @@ KESTO_IMPLEMENT_CLASS(USortPluginBPLibrary, SORTPLUGIN_PACKAGE, CLASS_None)
 	B.Function<&USortPluginBPLibrary::ClampInteger64Ref>("ClampInteger64Ref", Callable, {{"Array", UP::Ref}, "Min", "Max"});
 	B.Function<&USortPluginBPLibrary::ClampVectorSize>("ClampVectorSize", Callable, {"Array", "MinSize", "MaxSize", "bOnly2D"});
 	B.Function<&USortPluginBPLibrary::ClampVectorSizeRef>("ClampVectorSizeRef", Callable, {{"Array", UP::Ref}, "MinSize", "MaxSize", "bOnly2D"});
-	// @@ACTORSEARCH@@
+	B.Function<&USortPluginBPLibrary::ClosestActor>("ClosestActor", Callable, {"Array", "Origin", "Closest", "Distance", "Index"});
+	B.Function<&USortPluginBPLibrary::FarthestActor>("FarthestActor", Callable, {"Array", "Origin", "Farthest", "Distance", "Index"});
 	B.Function<&USortPluginBPLibrary::ClosestLocation>("ClosestLocation", Callable, {"Array", "Origin", "Closest", "Distance", "Index"});
 	B.Function<&USortPluginBPLibrary::FarthestLocation>("FarthestLocation", Callable, {"Array", "Origin", "Farthest", "Distance", "Index"});
 

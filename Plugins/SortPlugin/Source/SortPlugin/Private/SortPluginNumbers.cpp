@@ -2,6 +2,7 @@
 #include <type_traits>
 
 #include "SortPluginBPLibrary.h"
+#include "SortPluginSearch.h"
 
 namespace
 {
@@ -115,25 +116,6 @@ namespace
 				Value = Max;
 			}
 		}
-	}
-
-	// Index -1 for an empty array, else the first element Better takes.
-	template <typename BetterType>
-	void SearchLocation(const TArray<FVector>& Array, const FVector& Origin, FVector& Found, float& Distance, int32& Index, BetterType Better)
-	{
-		Index = INDEX_NONE;
-		float Best = 0.0f;
-		for (int32 I = 0; I < Array.Num(); ++I)
-		{
-			const float D = static_cast<float>(FVector::Dist(Origin, Array[I]));
-			if (I == 0 || Better(D, Best))
-			{
-				Best = D;
-				Index = I;
-				Found = Array[I];
-			}
-		}
-		Distance = Best;
 	}
 
 	template <typename T>
@@ -287,12 +269,14 @@ void USortPluginBPLibrary::ClampVectorSizeRef(TArray<FVector>& Array, float MinS
 // ---- nearest and farthest ----
 void USortPluginBPLibrary::ClosestLocation(const TArray<FVector>& Array, FVector Origin, FVector& Closest, float& Distance, int32& Index)
 {
-	SearchLocation(Array, Origin, Closest, Distance, Index, [](float D, float Best) { return D < Best; });
+	SortPlugin::SearchExtreme(Array, [&Origin](const FVector& Element) { return static_cast<float>(FVector::Dist(Origin, Element)); }, Closest,
+		Distance, Index, SortPlugin::Nearer);
 }
 
 void USortPluginBPLibrary::FarthestLocation(const TArray<FVector>& Array, FVector Origin, FVector& Farthest, float& Distance, int32& Index)
 {
-	SearchLocation(Array, Origin, Farthest, Distance, Index, [](float D, float Best) { return D > Best; });
+	SortPlugin::SearchExtreme(Array, [&Origin](const FVector& Element) { return static_cast<float>(FVector::Dist(Origin, Element)); }, Farthest,
+		Distance, Index, SortPlugin::Farther);
 }
 
 // ---- random arrays ----

@@ -54,6 +54,9 @@ public:
 	static void SortNameRef(TArray<FName>& Array, bool bIsAscending);
 	static TArray<FString> SortString(TArray<FString> Array, bool bIsAscending);
 	static void SortStringRef(TArray<FString>& Array, bool bIsAscending);
+	// By distance to Actor; no Actor (or one being destroyed) leaves the order as it is.
+	static TArray<AActor*> SortActor(TArray<AActor*> Array, AActor* const& Actor, bool bIsAscending);
+	static void SortActorRef(TArray<AActor*>& Array, AActor* const& Actor, bool bIsAscending);
 	static TArray<FVector> SortVector(TArray<FVector> Array, FVector Origin, bool bIsAscending);
 	static void SortVectorRef(TArray<FVector>& Array, FVector Origin, bool bIsAscending);
 
@@ -124,6 +127,8 @@ public:
 	static TArray<FVector> ClampVectorSize(TArray<FVector> Array, float MinSize, float MaxSize, bool bOnly2D);
 	static void ClampVectorSizeRef(TArray<FVector>& Array, float MinSize, float MaxSize, bool bOnly2D);
 	// Index -1 when nothing was found; the other outputs are then left alone.
+	static void ClosestActor(const TArray<AActor*>& Array, AActor* const& Origin, AActor*& Closest, float& Distance, int32& Index);
+	static void FarthestActor(const TArray<AActor*>& Array, AActor* const& Origin, AActor*& Farthest, float& Distance, int32& Index);
 	static void ClosestLocation(const TArray<FVector>& Array, FVector Origin, FVector& Closest, float& Distance, int32& Index);
 	static void FarthestLocation(const TArray<FVector>& Array, FVector Origin, FVector& Farthest, float& Distance, int32& Index);
 

@@ -233,21 +233,13 @@ TEST(SortPluginSearch, ClosestAndFarthestLocationAgainstAScan)
 	{
 		const TArray<FVector> Points = RandomArray<FVector>(Engine, 25, [](std::mt19937& E) { return FVector(E() % 5, E() % 5, E() % 3); });
 		const FVector Origin(2, 2, 1);
-		int32 Near = 0, Far = 0;
-		LongDouble NearD = 0, FarD = 0;
-		for (int32 I = 0; I < Points.Num(); ++I)
-		{
-			const FVector D = Points[I] - Origin;
-			const LongDouble Length = std::sqrt(LongDouble(D.X) * D.X + LongDouble(D.Y) * D.Y + LongDouble(D.Z) * D.Z);
-			if (I == 0 || Length < NearD) { Near = I; NearD = Length; }
-			if (I == 0 || Length > FarD) { Far = I; FarD = Length; }
-		}
+		const FScan Scan = ScanByDistance(Points, Origin);
 		Lib::ClosestLocation(Points, Origin, Found, Distance, Index);
-		EXPECT_EQ(Index, Near);
-		EXPECT_EQ(Found, Points[Near]);
-		EXPECT_EQ(Distance, static_cast<float>(NearD));
+		EXPECT_EQ(Index, Scan.Near);
+		EXPECT_EQ(Found, Points[Scan.Near]);
+		EXPECT_EQ(Distance, static_cast<float>(Scan.NearDistance));
 		Lib::FarthestLocation(Points, Origin, Found, Distance, Index);
-		EXPECT_EQ(Index, Far);
-		EXPECT_EQ(Distance, static_cast<float>(FarD));
+		EXPECT_EQ(Index, Scan.Far);
+		EXPECT_EQ(Distance, static_cast<float>(Scan.FarDistance));
 	}
 }

@@ -33,7 +33,7 @@ TEST(SortPluginRegistration, ModuleClassAndDelegateSignatures)
 			EXPECT_EQ(Function->GetReturnProperty(), nullptr);
 		}
 	}
-	EXPECT_EQ(Functions, 84);
+	EXPECT_EQ(Functions, 88);
 
 	// The any-type functions are declared over 32-bit integers.
 	const UFunction* Extract = Class->FindFunctionByName(FName("ExtractArray"));

@@ -4,6 +4,7 @@
 // answer the library's questions, and helpers to compare results.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -83,5 +84,32 @@ namespace SortPluginTest
 			Array.Add(Make(Engine));
 		}
 		return Array;
+	}
+
+	// A brute-force scan in long double: the first nearest and first farthest point.
+	struct FScan
+	{
+		int32 Near = 0, Far = 0;
+		long double NearDistance = 0, FarDistance = 0;
+	};
+	inline FScan ScanByDistance(const TArray<FVector>& Points, const FVector& Origin)
+	{
+		FScan Scan;
+		for (int32 I = 0; I < Points.Num(); ++I)
+		{
+			const FVector D = Points[I] - Origin;
+			const long double Length = std::sqrt((long double)D.X * D.X + (long double)D.Y * D.Y + (long double)D.Z * D.Z);
+			if (I == 0 || Length < Scan.NearDistance)
+			{
+				Scan.Near = I;
+				Scan.NearDistance = Length;
+			}
+			if (I == 0 || Length > Scan.FarDistance)
+			{
+				Scan.Far = I;
+				Scan.FarDistance = Length;
+			}
+		}
+		return Scan;
 	}
 }
