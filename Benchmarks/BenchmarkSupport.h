@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,5 +86,36 @@ namespace BenchmarkSupport
 		{
 			std::abort();
 		}
+	}
+
+	// CPU time of the thread named Name in this process (user + system), from /proc.
+	inline double NamedThreadCpuSeconds(const std::string& Name)
+	{
+		for (const auto& Task : std::filesystem::directory_iterator("/proc/self/task"))
+		{
+			std::ifstream Comm(Task.path() / "comm");
+			std::string ThreadName;
+			std::getline(Comm, ThreadName);
+			if (ThreadName != Name)
+			{
+				continue;
+			}
+			std::ifstream Stat(Task.path() / "stat");
+			std::string Line;
+			std::getline(Stat, Line);
+			// Fields after the parenthesised name: state is field 3, utime 14, stime 15.
+			std::istringstream Fields(Line.substr(Line.rfind(')') + 2));
+			std::string Field;
+			double Ticks = 0;
+			for (int Index = 3; Index <= 15 && (Fields >> Field); ++Index)
+			{
+				if (Index >= 14)
+				{
+					Ticks += std::stod(Field);
+				}
+			}
+			return Ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+		}
+		return 0.0;
 	}
 }

@@ -128,10 +128,16 @@ namespace SocketTest
 				posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
 				posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
 			}
-			if (posix_spawnp(&Pid, Args[0], &Actions, nullptr, Args.data(), environ) != 0)
+			// Its own process group: the children a forking server makes go with it.
+			posix_spawnattr_t Attributes;
+			posix_spawnattr_init(&Attributes);
+			posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETPGROUP);
+			posix_spawnattr_setpgroup(&Attributes, 0);
+			if (posix_spawnp(&Pid, Args[0], &Actions, &Attributes, Args.data(), environ) != 0)
 			{
 				Pid = -1;
 			}
+			posix_spawnattr_destroy(&Attributes);
 			posix_spawn_file_actions_destroy(&Actions);
 		}
 		~FPeerProcess() { Stop(); }
@@ -142,7 +148,7 @@ namespace SocketTest
 		{
 			if (Pid > 0)
 			{
-				::kill(Pid, SIGKILL);
+				::kill(-Pid, SIGKILL);
 				int Status = 0;
 				::waitpid(Pid, &Status, 0);
 				Pid = -1;
