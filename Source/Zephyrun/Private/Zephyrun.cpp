@@ -1,5 +1,6 @@
 #include "Zephyrun.h"
 
+#include "CPP_LiveValuesHandler.h"
 #include "Modules/ModuleManager.h"
 #include "UObject/Package.h"
 #include "UObject/Reflection.h"
@@ -21,6 +22,9 @@ KESTO_IMPLEMENT_DELEGATE_SIGNATURE(FOnPermissionGrantedDelegate, ZEPHYRUN_PACKAG
 KESTO_IMPLEMENT_DELEGATE_SIGNATURE(FOnPermissionDeniedDelegate, ZEPHYRUN_PACKAGE)
 KESTO_IMPLEMENT_DELEGATE_SIGNATURE(FWCSessionMessageReceivedDelegate, ZEPHYRUN_PACKAGE)
 KESTO_IMPLEMENT_DELEGATE_SIGNATURE(FWCSessionMessageReceivedMulticastDelegate, ZEPHYRUN_PACKAGE)
+KESTO_IMPLEMENT_DELEGATE_SIGNATURE(FCompetitionEventDelegate, ZEPHYRUN_PACKAGE)
+KESTO_IMPLEMENT_DELEGATE_SIGNATURE(FCompetitionEventMulticastDelegate, ZEPHYRUN_PACKAGE)
+KESTO_IMPLEMENT_DELEGATE_SIGNATURE(FIsTeamMemberCompliant, ZEPHYRUN_PACKAGE)
 
 const FName NAME_CPP_BaseAdditionalBP_ConstructAdditionalBP(TEXT("ConstructAdditionalBP"));
 const FName NAME_CPP_BaseSplineFloor_CustomHeightProfileLength(TEXT("CustomHeightProfileLength"));

@@ -1,9 +1,13 @@
 #include "ActivityType.h"
 #include "CPP_BaseZone.h"
+#include "CPP_CompetitionGame_Base.h"
 #include "CPP_ClientConfig.h"
 #include "CPP_IntervalFTPTestPosition.h"
 #include "CPP_IntervalGamePosition.h"
+#include "CPP_LiveValuesHandler.h"
 #include "CPP_ZR_Ranges.h"
+#include "CompetitionEventHandler.h"
+#include "CompetitionEventManager.h"
 #include "Misc/App.h"
 #include "Modules/ModuleManager.h"
 #include "ObjectWithContext.h"
@@ -45,6 +49,9 @@ TEST(ZephyrunModule, EveryTypeLivesInTheOneCompiledInPackage)
 	const UObject* Types[] = {
 		UObjectWithContext::StaticClass(),
 		UCPP_BaseZone::StaticClass(),
+		UCompetitionEventManager::StaticClass(),
+		UCompetitionEventHandler::StaticClass(),
+		UCPP_CompetitionGame_Base::StaticClass(),
 		FCPP_ClientConfig::StaticStruct(),
 		FCPP_Feature::StaticStruct(),
 		FCPP_FtpTest::StaticStruct(),
@@ -62,6 +69,13 @@ TEST(ZephyrunModule, EveryTypeLivesInTheOneCompiledInPackage)
 		FOnPermissionDeniedDelegate::StaticSignature(),
 		FWCSessionMessageReceivedDelegate::StaticSignature(),
 		FWCSessionMessageReceivedMulticastDelegate::StaticSignature(),
+		FCompetitionEventDelegate::StaticSignature(),
+		FCompetitionEventMulticastDelegate::StaticSignature(),
+		FIsTeamMemberCompliant::StaticSignature(),
+		FCompetitionEvent::StaticStruct(),
+		FCompetitionEventMessage::StaticStruct(),
+		FCPP_CompetitionGameMember::StaticStruct(),
+		StaticEnum<ECompetitionEventType>(),
 	};
 	for (const UObject* Type : Types)
 	{
@@ -80,6 +94,7 @@ TEST(ZephyrunModule, PackageLevelDelegateSignaturesCarryTheirParameters)
 		bool bMulticast;
 		const char* Parameter;
 		const char* CppType;
+		const char* ReturnType = nullptr;
 	};
 	const FCase Cases[] = {
 		{FOnCityGenerationComplete::StaticSignature(), "OnCityGenerationComplete__DelegateSignature", true, nullptr, nullptr},
@@ -88,6 +103,12 @@ TEST(ZephyrunModule, PackageLevelDelegateSignaturesCarryTheirParameters)
 		{FWCSessionMessageReceivedDelegate::StaticSignature(), "WCSessionMessageReceivedDelegate__DelegateSignature", false, "Message", "FString"},
 		{FWCSessionMessageReceivedMulticastDelegate::StaticSignature(), "WCSessionMessageReceivedMulticastDelegate__DelegateSignature", true,
 			"Message", "FString"},
+		{FCompetitionEventDelegate::StaticSignature(), "CompetitionEventDelegate__DelegateSignature", false, "CompetitionEvent",
+			"FCompetitionEvent"},
+		{FCompetitionEventMulticastDelegate::StaticSignature(), "CompetitionEventMulticastDelegate__DelegateSignature", true,
+			"CompetitionEvent", "FCompetitionEvent"},
+		{FIsTeamMemberCompliant::StaticSignature(), "IsTeamMemberCompliant__DelegateSignature", false, "Member",
+			"UCPP_LiveValuesHandler*", "bool"},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -95,8 +116,17 @@ TEST(ZephyrunModule, PackageLevelDelegateSignaturesCarryTheirParameters)
 		EXPECT_EQ(Case.Signature->GetName().ToUTF8(), Case.Name);
 		EXPECT_TRUE(Case.Signature->HasAnyFunctionFlags(FUNC_Delegate));
 		EXPECT_EQ(Case.Signature->HasAnyFunctionFlags(FUNC_MulticastDelegate), Case.bMulticast) << Case.Name;
-		const TArray<FProperty*> Params = Case.Signature->GetParameters();
-		EXPECT_EQ(Case.Signature->GetReturnProperty(), nullptr);
+		TArray<FProperty*> Params = Case.Signature->GetParameters();
+		Params.RemoveAll([](const FProperty* P) { return P->HasAnyPropertyFlags(CPF_ReturnParm); });
+		if (Case.ReturnType == nullptr)
+		{
+			EXPECT_EQ(Case.Signature->GetReturnProperty(), nullptr) << Case.Name;
+		}
+		else
+		{
+			ASSERT_NE(Case.Signature->GetReturnProperty(), nullptr) << Case.Name;
+			EXPECT_EQ(Case.Signature->GetReturnProperty()->GetCPPType().ToUTF8(), Case.ReturnType);
+		}
 		if (Case.Parameter == nullptr)
 		{
 			EXPECT_EQ(Params.Num(), 0) << Case.Name;
