@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CPP_FL_Formulas.h"
+#include "HAL/PlatformTime.h"
 #include "UObject/Reflection.h"
 #include "Zephyrun.h"
 #include "ZiziVozuBPLibrary.h"
@@ -76,6 +77,22 @@ KESTO_IMPLEMENT_CLASS(UCPP_LiveValuesHandler, ZEPHYRUN_PACKAGE, CLASS_None)
 	B.Function<&H::GetBest1000mTimeSeconds>("GetBest1000mTimeSeconds", Pure);
 	B.Function<&H::GetBest5000mTimeSeconds>("GetBest5000mTimeSeconds", Pure);
 	B.Function<&H::GetBest10000mTimeSeconds>("GetBest10000mTimeSeconds", Pure);
+
+	B.Function<&H::UpdateValuesForTeam>("UpdateValuesForTeam", Call, {"TeamMemberLiveValueHandlers"});
+	B.Function<&H::SetValuesToCurrentTeamAverage>("SetValuesToCurrentTeamAverage", Call, {"TeamLiveValueHandler", "SecondsSinceGameStarted"});
+	B.Function<&H::GetNumberofCompliantTeamMembers>("GetNumberofCompliantTeamMembers", Call,
+		{"TeamMemberLiveValueHandlers", "IsTeamMemberCompliant"});
+	B.Function<&H::UpdateLiveCompetitionValues>("UpdateLiveCompetitionValues", Call,
+		{"Rank", "TargetValue", "SecondaryTargetValue", "Points", "CurrentLap"});
+	B.Function<&H::GetRank>("GetRank", Pure);
+	B.Function<&H::GetCurrentLap>("GetCurrentLap", Pure);
+	B.Function<&H::GetTargetValue>("GetTargetValue", Pure);
+	B.Function<&H::GetSecondaryTargetValue>("GetSecondaryTargetValue", Pure);
+	B.Function<&H::GetTargetPoints>("GetTargetPoints", Pure);
+	B.Function<&H::GetBestLapTime>("GetBestLapTime", Pure);
+	B.Function<&H::GetLast10TargetValues>("GetLast10TargetValues", Pure);
+	B.Function<&H::GetLast10PointValues>("GetLast10PointValues", Pure);
+	B.Function<&H::GetIsFinished>("GetIsFinished", Pure);
 }
 
 namespace
@@ -536,4 +553,147 @@ int32 UCPP_LiveValuesHandler::TimeForLastDistance(float DistanceMeters, bool& Ok
 		}
 	}
 	return 0;
+}
+
+namespace
+{
+	using H = UCPP_LiveValuesHandler;
+
+	// Appends to a list that keeps its newest ten values.
+	void PushLastTen(TArray<float>& Values, float Value)
+	{
+		Values.Add(Value);
+		if (Values.Num() > 10)
+		{
+			Values.RemoveAt(0);
+		}
+	}
+}
+
+std::span<float UCPP_LiveValuesHandler::* const> UCPP_LiveValuesHandler::TeamFloatFields()
+{
+	static constexpr float H::*Fields[] = {&H::AverageRPM, &H::AverageHR, &H::CurrentVelocityKmh, &H::AverageVelocityKmh, &H::TotalDistanceKm,
+		&H::CurrentKcal, &H::AverageKcal, &H::TotalKcal, &H::AverageWatt, &H::WattPerKilo, &H::AverageWattPerKilo, &H::NP, &H::IF, &H::TSS};
+	return Fields;
+}
+
+void UCPP_LiveValuesHandler::UpdateValuesForTeam(TArray<UCPP_LiveValuesHandler*> TeamMemberLiveValueHandlers)
+{
+	TArray<const H*> Members;
+	for (const H* Member : TeamMemberLiveValueHandlers)
+	{
+		if (Member != nullptr)
+		{
+			Members.Add(Member);
+		}
+	}
+	if (Members.IsEmpty())
+	{
+		return;
+	}
+	const int64 Count = Members.Num();
+	const float Reciprocal = 1.f / static_cast<float>(Count);
+	auto IntAverage = [&](int32 H::*Field)
+	{
+		int64 Sum = 0;
+		for (const H* Member : Members)
+		{
+			Sum += Member->*Field;
+		}
+		this->*Field = static_cast<int32>(Sum / Count);
+	};
+	auto FloatAverage = [&](float H::*Field)
+	{
+		float Sum = 0.f;
+		for (const H* Member : Members)
+		{
+			Sum += Member->*Field;
+		}
+		this->*Field = Sum * Reciprocal;
+	};
+	for (int32 H::*Field : {&H::CurrentRPM, &H::MaxRPM, &H::CurrentHR, &H::MaxHR, &H::CurrentWatt, &H::MaxWatt, &H::BestAverage5SecWatt,
+			 &H::BestAverage1MinWatt, &H::BestAverage5MinWatt, &H::BestAverage20MinWatt, &H::BestAverage60MinWatt})
+	{
+		IntAverage(Field);
+	}
+	for (float H::*Field : TeamFloatFields())
+	{
+		FloatAverage(Field);
+	}
+}
+
+void UCPP_LiveValuesHandler::SetValuesToCurrentTeamAverage(UCPP_LiveValuesHandler* TeamLiveValueHandler, int32 SecondsSinceGameStarted)
+{
+	if (TeamLiveValueHandler == nullptr)
+	{
+		return;
+	}
+	const H& Team = *TeamLiveValueHandler;
+	for (int32 H::*Field : {&H::MaxRPM, &H::MaxHR, &H::MaxWatt, &H::BestAverage5SecWatt, &H::BestAverage1MinWatt, &H::BestAverage5MinWatt,
+			 &H::BestAverage20MinWatt, &H::BestAverage60MinWatt})
+	{
+		this->*Field = Team.*Field;
+	}
+	for (float H::*Field : TeamFloatFields())
+	{
+		this->*Field = Team.*Field;
+	}
+	// A negative count would divide the next mean by zero or weigh it negatively; a
+	// huge one would append without bound.
+	const int32 Seconds = FMath::Clamp(SecondsSinceGameStarted, 0, MaxSeededSeconds);
+	RPMSampleCount = HRSampleCount = VelocitySampleCount = KcalSampleCount = WattSampleCount = NPSampleCount = Seconds;
+	// NP is the fourth root of this mean: carrying NP alone would restart the mean
+	// from the member's own and drop NP to about a quarter at the next update.
+	const double TeamNP = static_cast<double>(Team.NP);
+	NPFourthPowerMean = static_cast<float>(TeamNP * TeamNP * TeamNP * TeamNP);
+	const int32 TeamWatt = FMath::TruncToInt32(Team.AverageWatt);
+	for (int32 Second = 0; Second < Seconds; ++Second)
+	{
+		AppendWattSample(TeamWatt);
+	}
+}
+
+int32 UCPP_LiveValuesHandler::GetNumberofCompliantTeamMembers(TArray<UCPP_LiveValuesHandler*> TeamMemberLiveValueHandlers,
+	const FIsTeamMemberCompliant& IsTeamMemberCompliant)
+{
+	if (!IsTeamMemberCompliant.IsBound())
+	{
+		return 0;
+	}
+	int32 Compliant = 0;
+	for (H* Member : TeamMemberLiveValueHandlers)
+	{
+		if (Member != nullptr && IsTeamMemberCompliant.Execute(Member))
+		{
+			++Compliant;
+		}
+	}
+	return Compliant;
+}
+
+void UCPP_LiveValuesHandler::UpdateLiveCompetitionValues(
+	int32 InRank, float InTargetValue, float InSecondaryTargetValue, float Points, int32 InCurrentLap)
+{
+	TargetPoints = Points;
+	TargetValue = InTargetValue;
+	SecondaryTargetValue = InSecondaryTargetValue;
+	Rank = InRank;
+	if (InCurrentLap > 0 && InCurrentLap != CurrentLap)
+	{
+		const double NowSeconds = FPlatformTime::Seconds();
+		// Lap 1 (or a first lap number seen later) only starts the clock.
+		if (InCurrentLap > 1 && LapStartSeconds >= 0.0)
+		{
+			const double LapMilliseconds = (NowSeconds - LapStartSeconds) * 1000.0;
+			if (LapMilliseconds >= 0.0 && LapMilliseconds < static_cast<double>(BestLapTime))
+			{
+				BestLapTime = static_cast<float>(LapMilliseconds);
+			}
+		}
+		LapStartTime = FDateTime::Now();
+		LapStartSeconds = NowSeconds;
+		CurrentLap = InCurrentLap;
+	}
+	PushLastTen(Last10TargetValues, InTargetValue);
+	PushLastTen(Last10PointValues, Points);
 }

@@ -6,11 +6,14 @@
 // participant, initialises it, feeds it once per second and reads it back. One
 // call of the live update is one second; nothing here keeps time of its own.
 
+#include <span>
+
 #include "ActivityType.h"
 #include "CoreMinimal.h"
 #include "Misc/DateTime.h"
 #include "TrainingTypes.h"
 #include "UObject/Object.h"
+#include "ZephyrunDelegates.h"
 
 class UCPP_LiveValuesHandler : public UObject
 {
@@ -102,6 +105,39 @@ public:
 	int32 GetBest5000mTimeSeconds() const { return Best5000mTimeSeconds; }
 	int32 GetBest10000mTimeSeconds() const { return Best10000mTimeSeconds; }
 
+	// ---- Team, competition and laps
+
+	// Called on a team's handler: the members' sum of each value over their number
+	// (integers truncated, floats times the reciprocal). Members that are none are left
+	// out of sum and count; without a member nothing changes.
+	void UpdateValuesForTeam(TArray<UCPP_LiveValuesHandler*> TeamMemberLiveValueHandlers);
+	// Called on a late member's handler: the team's averages, weighed like
+	// SecondsSinceGameStarted earlier samples (clamped to 0 .. a week), with that many
+	// samples of the team's mean power appended and NP's fourth-power mean carried, so
+	// the member's values continue from the team's. A team that is none changes nothing.
+	void SetValuesToCurrentTeamAverage(UCPP_LiveValuesHandler* TeamLiveValueHandler, int32 SecondsSinceGameStarted);
+	// How many members the predicate accepts, asked in array order; members that are
+	// none are not asked, and an unbound predicate accepts nobody.
+	int32 GetNumberofCompliantTeamMembers(TArray<UCPP_LiveValuesHandler*> TeamMemberLiveValueHandlers,
+		const FIsTeamMemberCompliant& IsTeamMemberCompliant);
+	// Stores the values; a new lap number above 0 ends the lap under way (timed on the
+	// monotonic clock, so a change of the local offset cannot bend it) and starts the next.
+	void UpdateLiveCompetitionValues(int32 InRank, float InTargetValue, float InSecondaryTargetValue, float Points, int32 InCurrentLap);
+
+	int32 GetRank() const { return Rank; }
+	int32 GetCurrentLap() const { return CurrentLap; }
+	float GetTargetValue() const { return TargetValue; }
+	float GetSecondaryTargetValue() const { return SecondaryTargetValue; }
+	float GetTargetPoints() const { return TargetPoints; }
+	// Milliseconds; 10^8 until a lap has been timed.
+	float GetBestLapTime() const { return BestLapTime; }
+	TArray<float> GetLast10TargetValues() const { return Last10TargetValues; }
+	TArray<float> GetLast10PointValues() const { return Last10PointValues; }
+	bool GetIsFinished() const { return IsFinished; }
+
+	// The longest history a late member is seeded with.
+	static constexpr int32 MaxSeededSeconds = 7 * 24 * 3600;
+
 	// Not reflected: the profile as Initialize left it (for native readers and tests).
 	CPP_Gender GetGender() const { return Gender; }
 	int32 GetWeightKg() const { return WeightKg; }
@@ -119,6 +155,8 @@ private:
 	// IF and TSS from NP over a threshold power; both 0 when the threshold is not positive.
 	void UpdateIFAndTSS(float ThresholdPower);
 	float InverseWeight() const;
+	// The float values a team averages over its members and a late member copies.
+	static std::span<float UCPP_LiveValuesHandler::* const> TeamFloatFields();
 
 	// Profile
 	CPP_Gender Gender = CPP_Gender::Unset;
@@ -194,7 +232,10 @@ private:
 	float TargetPoints = 0.f;
 	bool IsFinished = false;
 	int32 CurrentLap = 0;
+	// Local date-time the current lap number was first seen; the lap is timed from
+	// LapStartSeconds (monotonic, negative until a lap has started).
 	FDateTime LapStartTime;
+	double LapStartSeconds = -1.0;
 	// Milliseconds; 10^8 means no lap timed yet.
 	float BestLapTime = 100000000.f;
 	TArray<float> Last10TargetValues;

@@ -106,6 +106,10 @@ TEST_F(LiveValuesTest, EveryFunctionIsReflectedFinalNativeAndPublic)
 		{"UpdateNormalizedGradedPace", "", false},
 		{"AverageWattInTimeframe", "TimeframeInSeconds Ok ReturnValue", false},
 		{"TimeForLastDistance", "DistanceMeters Ok ReturnValue", false},
+		{"UpdateValuesForTeam", "TeamMemberLiveValueHandlers", false},
+		{"SetValuesToCurrentTeamAverage", "TeamLiveValueHandler SecondsSinceGameStarted", false},
+		{"GetNumberofCompliantTeamMembers", "TeamMemberLiveValueHandlers IsTeamMemberCompliant ReturnValue", false},
+		{"UpdateLiveCompetitionValues", "Rank TargetValue SecondaryTargetValue Points CurrentLap", false},
 	};
 	const char* Getters[] = {"GetCurrentHR", "GetMaxHR", "GetAverageHR", "GetCurrentRPM", "GetMaxRPM", "GetAverageRPM", "GetCurrentWatt",
 		"GetMaxWatt", "GetAverageWatt", "GetWattPerKilo", "GetAverageWattPerKilo", "GetCurrentVelocityKmh", "GetMaxVelocityKmh",
@@ -113,7 +117,8 @@ TEST_F(LiveValuesTest, EveryFunctionIsReflectedFinalNativeAndPublic)
 		"GetTotalElevationLossMeters", "GetHRValues", "GetWattValues", "GetVelocityKmhValues", "GetInclinationValues",
 		"GetElevationChangeValues", "GetCurrentKcal", "GetAverageKcal", "GetTotalKcal", "GetNP", "GetIF", "GetTSS", "GetBestAverage5SecWatt",
 		"GetBestAverage1MinWatt", "GetBestAverage5MinWatt", "GetBestAverage20MinWatt", "GetBestAverage60MinWatt", "GetBest400mTimeSeconds",
-		"GetBest1000mTimeSeconds", "GetBest5000mTimeSeconds", "GetBest10000mTimeSeconds"};
+		"GetBest1000mTimeSeconds", "GetBest5000mTimeSeconds", "GetBest10000mTimeSeconds", "GetRank", "GetCurrentLap", "GetTargetValue",
+		"GetSecondaryTargetValue", "GetTargetPoints", "GetBestLapTime", "GetLast10TargetValues", "GetLast10PointValues", "GetIsFinished"};
 
 	TArray<FCase> All(Cases, static_cast<int32>(UE_ARRAY_COUNT(Cases)));
 	for (const char* Getter : Getters)
