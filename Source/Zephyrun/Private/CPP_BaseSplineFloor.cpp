@@ -134,6 +134,10 @@ KESTO_IMPLEMENT_CLASS(ACPP_BaseSplineFloor, ZEPHYRUN_PACKAGE, CLASS_None)
 	B.Function<&F::AddOuterFloorVerticesToSplineTiles>("AddOuterFloorVerticesToSplineTiles", Callable, {});
 	B.Function<&F::CreateTriDistBuffer>("CreateTriDistBuffer", Callable, {});
 	B.Function<&F::GetDistByTriangleIndex>("GetDistByTriangleIndex", Callable, {"index"});
+	B.Function<&F::ApplyHeightProfile>("ApplyHeightProfile", Callable, {});
+	B.Function<&F::PrepareHeightProfileValues>("PrepareHeightProfileValues", Callable, {});
+	B.Function<&F::StartNextHeightProfileSection>("StartNextHeightProfileSection", Callable, {});
+	B.Function<&F::GetProfileCurveHeightVariation>("GetProfileCurveHeightVariation", Pure, {"CurrentX", "CurrentY"});
 	B.Event<&F::CustomHeightProfileLength>("CustomHeightProfileLength", FUNC_BlueprintEvent, {"CurrentDistance", "CurrentBaseSplineTile"});
 	B.Event<&F::CustomHeightProfileSelection>("CustomHeightProfileSelection", FUNC_BlueprintEvent,
 		{"CurrentDistance", "CurrentBaseSplineTile", "Profiles"});
@@ -158,6 +162,25 @@ namespace
 	bool HasCurve(const UCurveFloat* Curve)
 	{
 		return IsValid(Curve);
+	}
+
+	// (Value - Min) / (Max - Min); a span of 1e-8 or less gives 1 from Max on, else 0.
+	float RangePct(float Min, float Max, float Value)
+	{
+		const float Divisor = Max - Min;
+		if (FMath::Abs(Divisor) <= 1.e-8f)
+		{
+			return Value >= Max ? 1.0f : 0.0f;
+		}
+		return (Value - Min) / Divisor;
+	}
+
+	// The process-wide generator's value over 32767, divided in single precision
+	// (0 to 1 inclusive).
+	float RuntimeFraction()
+	{
+		const int32 Value = FMath::Rand() & FCRand::Max;
+		return static_cast<float>(Value) / static_cast<float>(FCRand::Max);
 	}
 
 	FActorSpawnParameters MarkerSpawnParameters()
@@ -482,4 +505,168 @@ UCurveFloat* ACPP_BaseSplineFloor::CustomHeightProfileSelection(float CurrentDis
 	const TArray<UCurveFloat*>& Profiles)
 {
 	return RaiseEventWithResult<UCurveFloat*>(this, NAME_CPP_BaseSplineFloor_CustomHeightProfileSelection, CurrentDistance, CurrentBaseSplineTile, Profiles);
+}
+
+UCurveFloat* ACPP_BaseSplineFloor::PickRandomProfile()
+{
+	const float Fraction = RandomStream.GetFraction();
+	const int32 Count = HeightProfiles.Num();
+	return HeightProfiles[FMath::Min(static_cast<int32>(Fraction * static_cast<float>(Count)), Count - 1)];
+}
+
+void ACPP_BaseSplineFloor::PrepareHeightProfileValues()
+{
+	// Nothing to choose from: the section state stays as it is.
+	if (HeightProfiles.Num() == 0)
+	{
+		return;
+	}
+	CurrentHeightProfileCurve = HeightProfiles[0];
+	switch (HeightProfileCurveOrderType)
+	{
+	case FloorHeightProfileSectionOrder::Random:
+		NextHeightProfileCurve = PickRandomProfile();
+		break;
+	case FloorHeightProfileSectionOrder::Custom:
+		NextHeightProfileCurve = HeightProfiles[0];
+		// Raised so content can prepare; the first section does not use the answer.
+		CustomHeightProfileSelection(CurrentProfileDistance, CurrentProfileTile, HeightProfiles);
+		break;
+	default:
+		NextHeightProfileCurve = HeightProfiles[0];
+		break;
+	}
+}
+
+void ACPP_BaseSplineFloor::StartNextHeightProfileSection()
+{
+	CurrentHeightProfileCurve = NextHeightProfileCurve;
+	const int32 Count = HeightProfiles.Num();
+	if (Count > 0)
+	{
+		switch (HeightProfileCurveOrderType)
+		{
+		case FloorHeightProfileSectionOrder::Cycle:
+			NextHeightProfileCurve = HeightProfiles[(CurrentHeightProfileSectionIndex + 1) % Count];
+			break;
+		case FloorHeightProfileSectionOrder::Random:
+			NextHeightProfileCurve = PickRandomProfile();
+			break;
+		case FloorHeightProfileSectionOrder::Custom:
+		{
+			UCurveFloat* Answer = CustomHeightProfileSelection(CurrentProfileDistance, CurrentProfileTile, HeightProfiles);
+			if (!IsValid(Answer))
+			{
+				const float Fraction = RuntimeFraction();
+				Answer = HeightProfiles[FMath::Min(static_cast<int32>(Fraction * static_cast<float>(Count)), Count - 1)];
+			}
+			NextHeightProfileCurve = Answer;
+			break;
+		}
+		default:
+			break;
+		}
+	}
+	switch (HeightProfileSectionLengthType)
+	{
+	case FloorHeightProfileSectionLength::Equal:
+	{
+		// Without profiles the whole track is one section.
+		const float Track = SplineManager != nullptr ? SplineManager->TotalSplineLength : 0.0f;
+		CurrentHeightProfileSectionEnd += Track / static_cast<float>(FMath::Max(Count, 1));
+		break;
+	}
+	case FloorHeightProfileSectionLength::RandomRange:
+	{
+		const float Fraction = RuntimeFraction();
+		const double Length =
+			static_cast<double>(Fraction) * (HeightProfileSectionLength.Y - HeightProfileSectionLength.X) + HeightProfileSectionLength.X;
+		CurrentHeightProfileSectionEnd = static_cast<float>(CurrentHeightProfileSectionEnd + Length);
+		break;
+	}
+	case FloorHeightProfileSectionLength::Custom:
+		CurrentHeightProfileSectionEnd += CustomHeightProfileLength(CurrentProfileDistance, CurrentProfileTile);
+		break;
+	}
+	if (SpawnHeightProfileSectionDummies)
+	{
+		const FTransform Place =
+			SplineManager != nullptr ? SplineManager->GetTransformAtDistance(CurrentHeightProfileSectionEnd) : FTransform::Identity;
+		UWorld* World = GetWorld();
+		AActor* Marker = nullptr;
+		if (World != nullptr && HeightProfileSectionDummy.Get() != nullptr)
+		{
+			Marker = World->SpawnActor<ACPP_FloorHeightSectionDummy>(HeightProfileSectionDummy.Get(), Place, MarkerSpawnParameters());
+		}
+		HeightProfileSectionDummies.Add(Marker);
+	}
+	++CurrentHeightProfileSectionIndex;
+}
+
+float ACPP_BaseSplineFloor::GetProfileCurveHeightVariation(int32 CurrentX, int32 CurrentY)
+{
+	if (!IsValid(CurrentHeightProfileCurve) || !IsValid(NextHeightProfileCurve))
+	{
+		return 0.0f;
+	}
+	const float D = static_cast<float>(CurrentX) * XSectionSize;
+	CurrentProfileDistance = D;
+	CurrentProfileTile = SplineManager != nullptr ? SplineManager->GetBaseSplineTileAtDistance(D) : nullptr;
+	const float P = FMath::Clamp(RangePct(0.0f, static_cast<float>(VerticesPerRow - 1), static_cast<float>(CurrentY)), 0.0f, 1.0f);
+	const float Lateral = 2.0f * P - 1.0f;
+	const float Low = static_cast<float>(ProfileHeight.X);
+	const float High = static_cast<float>(ProfileHeight.Y);
+	const auto Height = [&](const UCurveFloat* Curve) {
+		const float C = Curve->GetFloatValue(Lateral);
+		return FMath::Clamp((C + 1.0f) * 0.5f, 0.0f, 1.0f) * (High - Low) + Low;
+	};
+	if (HeightProfileCurveOrderType == FloorHeightProfileSectionOrder::Constant)
+	{
+		return Height(CurrentHeightProfileCurve);
+	}
+	if (CurrentHeightProfileSectionEnd <= D)
+	{
+		StartNextHeightProfileSection();
+		// A profile list with empty entries can hand over none.
+		if (!IsValid(CurrentHeightProfileCurve) || !IsValid(NextHeightProfileCurve))
+		{
+			return 0.0f;
+		}
+	}
+	const float Hc = Height(CurrentHeightProfileCurve);
+	const float Hn = Height(NextHeightProfileCurve);
+	const float E = CurrentHeightProfileSectionEnd;
+	const float B = E - HeightProfileSectionLerpDistance;
+	const float Q = FMath::Clamp(RangePct(B, E, D), 0.0f, 1.0f);
+	CurrentHeightProfileSectionTransitionPercent = Q;
+	// Without a blending curve the transition is linear.
+	const float Blend = IsValid(HeightProfileSectionBlending) ? HeightProfileSectionBlending->GetFloatValue(Q) : Q;
+	return Blend * (Hn - Hc) + Hc;
+}
+
+void ACPP_BaseSplineFloor::ApplyHeightProfile()
+{
+	if (HeightProfiles.Num() == 0)
+	{
+		return;
+	}
+	PrepareHeightProfileValues();
+	for (int32 J = 0; J < FloorVertices.Num(); ++J)
+	{
+		const FFloorVertexData& Record = FloorVertices[J];
+		if (Record.Type == FloorVertexType::Proximal && !ApplyHeightProfileToProximalVertices)
+		{
+			continue;
+		}
+		const float V = GetProfileCurveHeightVariation(Record.CurrentXIndex, Record.CurrentYIndex);
+		const FVector Raised(Record.Location.X, Record.Location.Y, static_cast<float>(Record.Location.Z + V));
+		if (Vertices.IsValidIndex(J))
+		{
+			Vertices[J] = Raised;
+		}
+		if (SpawnVertexDummies && VertexDummies.IsValidIndex(J) && VertexDummies[J] != nullptr)
+		{
+			VertexDummies[J]->SetActorLocation(Raised);
+		}
+	}
 }

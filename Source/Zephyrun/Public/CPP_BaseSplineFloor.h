@@ -168,10 +168,17 @@ public:
 	// negative index and for a single column (no triangles).
 	float GetDistByTriangleIndex(int32 index) const;
 
-	// Height profiles.
+	// Height profiles: sections along the track, each with one profile across the
+	// floor, blending into the next over the last HeightProfileSectionLerpDistance.
+	// Raises every processed vertex from its base location (skipping proximal ones
+	// unless asked); nothing without profiles.
 	void ApplyHeightProfile();
+	// Both do nothing to the profiles when there are none to choose from; an
+	// Equal section is then the whole track.
 	void PrepareHeightProfileValues();
 	void StartNextHeightProfileSection();
+	// Starts the next section when the row reaches the section's end. Without
+	// HeightProfileSectionBlending the transition is linear.
 	float GetProfileCurveHeightVariation(int32 CurrentX, int32 CurrentY);
 	float CustomHeightProfileLength(float CurrentDistance, ACPP_BaseSplineTile* CurrentBaseSplineTile);
 	UCurveFloat* CustomHeightProfileSelection(float CurrentDistance, ACPP_BaseSplineTile* CurrentBaseSplineTile, const TArray<UCurveFloat*>& Profiles);
@@ -180,6 +187,8 @@ public:
 	void ApplyNoise();
 
 private:
+	// One stream draw: an entry of HeightProfiles (not empty).
+	UCurveFloat* PickRandomProfile();
 	// The offset of column k, 0 outside the offsets.
 	float ColumnOffset(int32 k) const;
 	// Why the grid cannot be built, or none.

@@ -24,11 +24,18 @@ protected:
 		Holder = World->SpawnActor<AActor>();
 		Manager = NewObject<UCPP_BaseSplineManager>(Holder, TEXT("SplineManager"));
 		Manager->RegisterComponent();
-		Floor = World->SpawnActor<ACPP_BaseSplineFloor>();
-		Floor->SplineManager = Manager;
-		Floor->VertexDistancesFromSpline = {-30000.0f, -5000.0f, -500.0f, 500.0f, 5000.0f, 30000.0f};
-		Floor->ProximalLeftVertexRowIndex = 2;
-		Floor->ProximalRightVertexRowIndex = 3;
+		Floor = SpawnFloor(ACPP_BaseSplineFloor::StaticClass());
+	}
+
+	// A floor of Class over the track, six columns with the track's edges at 2 and 3.
+	ACPP_BaseSplineFloor* SpawnFloor(UClass* Class)
+	{
+		ACPP_BaseSplineFloor* New = World->SpawnActor<ACPP_BaseSplineFloor>(Class, FTransform::Identity);
+		New->SplineManager = Manager;
+		New->VertexDistancesFromSpline = {-30000.0f, -5000.0f, -500.0f, 500.0f, 5000.0f, 30000.0f};
+		New->ProximalLeftVertexRowIndex = 2;
+		New->ProximalRightVertexRowIndex = 3;
+		return New;
 	}
 	void TearDown() override
 	{
