@@ -412,7 +412,7 @@ void SComboButton::SetIsOpen(bool bOpen)
 	TSharedPtr<SWindow> Window = App.FindWidgetWindow(AsShared());
 	const double WindowScale = Window.IsValid() ? Window->GetDPIScaleFactor() : 1.0;
 	const FVector2D Anchor = Geometry.LocalToAbsolute(FVector2D(0.0, Geometry.GetLocalSize().Y)) / WindowScale;
-	App.PushMenu(AsShared(), OpenMenu.ToSharedRef(), Anchor);
+	App.PushMenu(AsShared(), OpenMenu.ToSharedRef(), Anchor, float(Geometry.Scale / WindowScale));
 }
 
 FReply SComboButton::OnMouseButtonDown(const FGeometry&, const FPointerEvent& MouseEvent)

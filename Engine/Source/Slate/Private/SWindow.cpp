@@ -101,9 +101,9 @@ void SWindow::NotifyWindowBeingDestroyed()
 	}
 }
 
-void SWindow::AddPopup(const TSharedRef<SWidget>& Content, const FVector2D& Position, const TSharedPtr<SWidget>& Owner)
+void SWindow::AddPopup(const TSharedRef<SWidget>& Content, const FVector2D& Position, const TSharedPtr<SWidget>& Owner, float Scale)
 {
-	Popups.Add(FPopup{Content, Position, Owner});
+	Popups.Add(FPopup{Content, Position, Owner, Scale > 0.0f ? Scale : 1.0f});
 }
 
 void SWindow::RemovePopupsOwnedBy(const SWidget* Owner)
@@ -117,14 +117,14 @@ FGeometry SWindow::GetPopupGeometry(int32 Index) const
 {
 	const FGeometry Root = GetWindowGeometryInScreen();
 	const FPopup& Popup = Popups[Index];
-	const FVector2D Desired = Popup.Content->GetDesiredSize();
+	const FVector2D Desired = Popup.Content->GetDesiredSize() * double(Popup.Scale);
 	const FVector2D Room = Root.GetLocalSize();
 	FVector2D Size(FMath::Min(Desired.X, Room.X), FMath::Min(Desired.Y, Room.Y));
 	FVector2D Position = Popup.Position;
 	// Keep the popup in the window: shift it left, and above its anchor when no room below.
 	Position.X = FMath::Clamp(Position.X, 0.0, Room.X - Size.X);
 	if (Position.Y + Size.Y > Room.Y) Position.Y = FMath::Max(0.0, Room.Y - Size.Y);
-	return Root.MakeChild(Position, Size);
+	return Root.MakeChild(Position, Size / double(Popup.Scale), Popup.Scale);
 }
 
 FChildren* SWindow::GetChildren() { return &WindowChildren; }

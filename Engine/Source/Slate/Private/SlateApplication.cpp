@@ -251,7 +251,7 @@ void FSlateApplication::SetKeyboardFocus(const TSharedPtr<SWidget>& Widget, EFoc
 	if (Widget.IsValid()) Widget->OnFocusReceived(Widget->GetCachedGeometry(), FFocusEvent(Cause));
 }
 
-void FSlateApplication::ApplyReply(const FReply& Reply, const TSharedPtr<SWidget>& Handler, uint32 PointerIndex)
+void FSlateApplication::ApplyReply(const FReply& Reply, const TSharedPtr<SWidget>&, uint32 PointerIndex)
 {
 	if (Reply.GetMouseCaptor().IsValid())
 	{
@@ -532,15 +532,15 @@ void FSlateApplication::PressKey(const FKey& Key, const FModifierKeysState& Modi
 	ProcessKeyUpEvent(FKeyEvent(Key, Modifiers));
 }
 
-void FSlateApplication::PushMenu(const TSharedRef<SWidget>& Owner, const TSharedRef<SWidget>& Content, const FVector2D& PositionInWindow)
+void FSlateApplication::PushMenu(const TSharedRef<SWidget>& Owner, const TSharedRef<SWidget>& Content, const FVector2D& PositionInWindow, float Scale)
 {
 	TSharedPtr<SWindow> Window = FindWidgetWindow(Owner);
 	if (!Window.IsValid())
 	{
 		return;
 	}
-	Content->SlatePrepass(Window->GetDPIScaleFactor());
-	Window->AddPopup(Content, PositionInWindow, Owner);
+	Content->SlatePrepass(Window->GetDPIScaleFactor() * Scale);
+	Window->AddPopup(Content, PositionInWindow, Owner, Scale);
 }
 
 void FSlateApplication::DismissMenusOwnedBy(const SWidget* Owner)

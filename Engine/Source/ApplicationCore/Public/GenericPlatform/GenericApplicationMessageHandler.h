@@ -27,17 +27,17 @@ class FGenericApplicationMessageHandler
 public:
 	virtual ~FGenericApplicationMessageHandler() = default;
 
-	virtual void OnMouseDown(const TSharedPtr<FGenericWindow>& Window, EMouseButtons Button, FVector2D Position, FPlatformModifierKeys Modifiers) {}
-	virtual void OnMouseUp(const TSharedPtr<FGenericWindow>& Window, EMouseButtons Button, FVector2D Position, FPlatformModifierKeys Modifiers) {}
-	virtual void OnMouseMove(const TSharedPtr<FGenericWindow>& Window, FVector2D Position, FPlatformModifierKeys Modifiers) {}
-	virtual void OnMouseWheel(const TSharedPtr<FGenericWindow>& Window, float Delta, FVector2D Position, FPlatformModifierKeys Modifiers) {}
+	virtual void OnMouseDown(const TSharedPtr<FGenericWindow>&, EMouseButtons, FVector2D, FPlatformModifierKeys) {}
+	virtual void OnMouseUp(const TSharedPtr<FGenericWindow>&, EMouseButtons, FVector2D, FPlatformModifierKeys) {}
+	virtual void OnMouseMove(const TSharedPtr<FGenericWindow>&, FVector2D, FPlatformModifierKeys) {}
+	virtual void OnMouseWheel(const TSharedPtr<FGenericWindow>&, float, FVector2D, FPlatformModifierKeys) {}
 	// KeyName is the key's engine name ("A", "BackSpace", "Enter"); Character the text
 	// it types (0 for none).
-	virtual void OnKeyDown(const TSharedPtr<FGenericWindow>& Window, const FString& KeyName, TCHAR Character, bool bRepeat, FPlatformModifierKeys Modifiers) {}
-	virtual void OnKeyUp(const TSharedPtr<FGenericWindow>& Window, const FString& KeyName, FPlatformModifierKeys Modifiers) {}
-	virtual void OnSizeChanged(const TSharedPtr<FGenericWindow>& Window, int32 Width, int32 Height) {}
-	virtual void OnMovedWindow(const TSharedPtr<FGenericWindow>& Window, int32 X, int32 Y) {}
+	virtual void OnKeyDown(const TSharedPtr<FGenericWindow>&, const FString&, TCHAR, bool, FPlatformModifierKeys) {}
+	virtual void OnKeyUp(const TSharedPtr<FGenericWindow>&, const FString&, FPlatformModifierKeys) {}
+	virtual void OnSizeChanged(const TSharedPtr<FGenericWindow>&, int32, int32) {}
+	virtual void OnMovedWindow(const TSharedPtr<FGenericWindow>&, int32, int32) {}
 	// The user asked to close the window (the window stays until someone destroys it).
-	virtual void OnWindowClose(const TSharedPtr<FGenericWindow>& Window) {}
-	virtual void OnWindowActivationChanged(const TSharedPtr<FGenericWindow>& Window, bool bActive) {}
+	virtual void OnWindowClose(const TSharedPtr<FGenericWindow>&) {}
+	virtual void OnWindowActivationChanged(const TSharedPtr<FGenericWindow>&, bool) {}
 };

@@ -69,8 +69,10 @@ public:
 		// Slate units in the window.
 		FVector2D Position;
 		TWeakPtr<SWidget> Owner;
+		// Window units per content unit (a menu takes its owner's scale).
+		float Scale = 1.0f;
 	};
-	void AddPopup(const TSharedRef<SWidget>& Content, const FVector2D& Position, const TSharedPtr<SWidget>& Owner);
+	void AddPopup(const TSharedRef<SWidget>& Content, const FVector2D& Position, const TSharedPtr<SWidget>& Owner, float Scale = 1.0f);
 	void RemovePopupsOwnedBy(const SWidget* Owner);
 	void DismissAllPopups();
 	bool HasPopups() const { return Popups.Num() > 0; }

@@ -102,29 +102,29 @@ public:
 		FSlateWindowElementList& OutDrawElements, int32 LayerId, const FWidgetStyle& InWidgetStyle, bool bParentEnabled) const;
 	// Ticks this widget and, through the arrangement, every visible descendant.
 	void TickWidgetsRecursively(const FGeometry& AllottedGeometry, double CurrentTime, float DeltaTime);
-	virtual void Tick(const FGeometry& AllottedGeometry, const double InCurrentTime, const float InDeltaTime) {}
+	virtual void Tick(const FGeometry&, const double, const float) {}
 
 	// Input (geometry: the widget's own, from the last paint).
-	virtual FReply OnMouseButtonDown(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) { return FReply::Unhandled(); }
-	virtual FReply OnMouseButtonUp(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) { return FReply::Unhandled(); }
-	virtual FReply OnMouseMove(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) { return FReply::Unhandled(); }
-	virtual FReply OnMouseWheel(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) { return FReply::Unhandled(); }
+	virtual FReply OnMouseButtonDown(const FGeometry&, const FPointerEvent&) { return FReply::Unhandled(); }
+	virtual FReply OnMouseButtonUp(const FGeometry&, const FPointerEvent&) { return FReply::Unhandled(); }
+	virtual FReply OnMouseMove(const FGeometry&, const FPointerEvent&) { return FReply::Unhandled(); }
+	virtual FReply OnMouseWheel(const FGeometry&, const FPointerEvent&) { return FReply::Unhandled(); }
 	virtual FReply OnMouseButtonDoubleClick(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent)
 	{
 		return OnMouseButtonDown(MyGeometry, MouseEvent);
 	}
-	virtual void OnMouseEnter(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) { bIsHovered = true; }
-	virtual void OnMouseLeave(const FPointerEvent& MouseEvent) { bIsHovered = false; }
-	virtual void OnMouseCaptureLost(const FCaptureLostEvent& CaptureLostEvent) {}
-	virtual FReply OnTouchStarted(const FGeometry& MyGeometry, const FPointerEvent& TouchEvent) { return FReply::Unhandled(); }
-	virtual FReply OnTouchMoved(const FGeometry& MyGeometry, const FPointerEvent& TouchEvent) { return FReply::Unhandled(); }
-	virtual FReply OnTouchEnded(const FGeometry& MyGeometry, const FPointerEvent& TouchEvent) { return FReply::Unhandled(); }
-	virtual FReply OnKeyDown(const FGeometry& MyGeometry, const FKeyEvent& InKeyEvent) { return FReply::Unhandled(); }
-	virtual FReply OnKeyUp(const FGeometry& MyGeometry, const FKeyEvent& InKeyEvent) { return FReply::Unhandled(); }
-	virtual FReply OnKeyChar(const FGeometry& MyGeometry, const FCharacterEvent& InCharacterEvent) { return FReply::Unhandled(); }
+	virtual void OnMouseEnter(const FGeometry&, const FPointerEvent&) { bIsHovered = true; }
+	virtual void OnMouseLeave(const FPointerEvent&) { bIsHovered = false; }
+	virtual void OnMouseCaptureLost(const FCaptureLostEvent&) {}
+	virtual FReply OnTouchStarted(const FGeometry&, const FPointerEvent&) { return FReply::Unhandled(); }
+	virtual FReply OnTouchMoved(const FGeometry&, const FPointerEvent&) { return FReply::Unhandled(); }
+	virtual FReply OnTouchEnded(const FGeometry&, const FPointerEvent&) { return FReply::Unhandled(); }
+	virtual FReply OnKeyDown(const FGeometry&, const FKeyEvent&) { return FReply::Unhandled(); }
+	virtual FReply OnKeyUp(const FGeometry&, const FKeyEvent&) { return FReply::Unhandled(); }
+	virtual FReply OnKeyChar(const FGeometry&, const FCharacterEvent&) { return FReply::Unhandled(); }
 	virtual bool SupportsKeyboardFocus() const { return false; }
-	virtual FReply OnFocusReceived(const FGeometry& MyGeometry, const FFocusEvent& InFocusEvent) { return FReply::Unhandled(); }
-	virtual void OnFocusLost(const FFocusEvent& InFocusEvent) {}
+	virtual FReply OnFocusReceived(const FGeometry&, const FFocusEvent&) { return FReply::Unhandled(); }
+	virtual void OnFocusLost(const FFocusEvent&) {}
 	bool IsHovered() const { return bIsHovered; }
 	bool HasKeyboardFocus() const;
 	bool HasMouseCapture() const;
@@ -160,7 +160,7 @@ public:
 
 protected:
 	virtual FVector2D ComputeDesiredSize(float LayoutScaleMultiplier) const = 0;
-	virtual void OnArrangeChildren(const FGeometry& AllottedGeometry, FArrangedChildren& ArrangedChildren) const {}
+	virtual void OnArrangeChildren(const FGeometry&, FArrangedChildren&) const {}
 	virtual int32 OnPaint(const FPaintArgs& Args, const FGeometry& AllottedGeometry, const FSlateRect& MyCullingRect,
 		FSlateWindowElementList& OutDrawElements, int32 LayerId, const FWidgetStyle& InWidgetStyle, bool bParentEnabled) const = 0;
 	bool ShouldBeEnabled(bool bParentEnabled) const { return bParentEnabled && IsEnabled(); }

@@ -85,6 +85,6 @@ public:
 
 protected:
 	virtual UClass* GetSlotClass() const { return UPanelSlot::StaticClass(); }
-	virtual void OnSlotAdded(UPanelSlot* InSlot) {}
-	virtual void OnSlotRemoved(UPanelSlot* InSlot) {}
+	virtual void OnSlotAdded(UPanelSlot*) {}
+	virtual void OnSlotRemoved(UPanelSlot*) {}
 };

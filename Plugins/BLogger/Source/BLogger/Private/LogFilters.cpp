@@ -274,7 +274,9 @@ bool SLogFilterBar::PassesFilter(const FLogEntry& Entry)
 	VerbosityComboBox->Count(int32(Entry.Verbosity));
 	CategoryComboBox->Count(Entry.LogCategory);
 	return !ViewSettings->IsCategoryFiltered(Entry.LogCategory) && (uint32(Entry.Verbosity) & ViewSettings->VerbosityFilterMask) != 0
-		&& Entry.Content.ToLower().Contains(ViewSettings->SearchText, ESearchCase::IgnoreCase);
+		// The search text is lower case and the comparison ignores (ASCII) case, so the
+		// content need not be lowered first.
+		&& (ViewSettings->SearchText.IsEmpty() || Entry.Content.Contains(ViewSettings->SearchText, ESearchCase::IgnoreCase));
 }
 
 void SLogFilterBar::ResetCounts()

@@ -72,7 +72,8 @@ public:
 
 	// Menus: popups in the owner's window under the anchor widget; a press outside every
 	// popup closes them all (and does nothing else).
-	void PushMenu(const TSharedRef<SWidget>& Owner, const TSharedRef<SWidget>& Content, const FVector2D& PositionInWindow);
+	// Scale: window units per menu unit (the owner's, so a menu matches what opened it).
+	void PushMenu(const TSharedRef<SWidget>& Owner, const TSharedRef<SWidget>& Content, const FVector2D& PositionInWindow, float Scale = 1.0f);
 	void DismissMenusOwnedBy(const SWidget* Owner);
 	void DismissAllMenus();
 	bool AnyMenusVisible() const;

@@ -30,7 +30,7 @@ public:
 	FReply OnMouseButtonUp(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) override;
 	FReply OnTouchStarted(const FGeometry& MyGeometry, const FPointerEvent& TouchEvent) override { return OnMouseButtonDown(MyGeometry, TouchEvent); }
 	FReply OnTouchEnded(const FGeometry& MyGeometry, const FPointerEvent& TouchEvent) override { return OnMouseButtonUp(MyGeometry, TouchEvent); }
-	void OnMouseCaptureLost(const FCaptureLostEvent& CaptureLostEvent) override { bIsPressed = false; }
+	void OnMouseCaptureLost(const FCaptureLostEvent&) override { bIsPressed = false; }
 
 protected:
 	int32 OnPaint(const FPaintArgs& Args, const FGeometry& AllottedGeometry, const FSlateRect& MyCullingRect,

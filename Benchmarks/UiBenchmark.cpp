@@ -1,0 +1,159 @@
+// The landscape log window over 100,000 logged entries, auto refresh and scroll to bottom
+// on, 100 new entries a second. A frame ticks, lays out, paints and renders the window
+// into a 1920x1080 image. Counters: the median frame and the reload frame (all entries
+// reloaded and re-filtered, once a second) in milliseconds, and, at 10,000 entries, how
+// much longer a reload takes when the list makes a row for every item (measured in the
+// same run) than with the list that makes rows only for the items in view.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "BLoggerSystem.h"
+#include "Framework/Application/SlateApplication.h"
+#include "LogWidget.h"
+#include "Misc/Clock.h"
+#include "UObject/UObjectGlobals.h"
+#include "Widgets/Layout/SBoxPanel.h"
+
+namespace
+{
+	using FClock = std::chrono::steady_clock;
+
+	double Milliseconds(FClock::duration D) { return std::chrono::duration<double, std::milli>(D).count(); }
+
+	const TCHAR* const Categories[] = {TEXT("Game"), TEXT("Network"), TEXT("Audio"), TEXT("Physics"), TEXT("Locale")};
+	const EVerbosity Verbosities[] = {EVerbosity::Info, EVerbosity::Warning, EVerbosity::Error, EVerbosity::Debug, EVerbosity::Verbose};
+
+	void AddEntries(int32 Count, int32& Serial, double Seconds)
+	{
+		for (int32 I = 0; I < Count; ++I, ++Serial)
+		{
+			FLogEntry Entry;
+			Entry.LogCategory = Categories[Serial % 5];
+			Entry.Verbosity = Verbosities[Serial % 5];
+			Entry.Content = FString::Printf(TEXT("Entry %d: the rider holds %d W at %d rpm"), Serial, 150 + Serial % 200, 80 + Serial % 20);
+			Entry.TimeStamp = FTimespan::FromSeconds(Seconds);
+			UBLoggerSystem::AddEntry(Entry, false);
+		}
+	}
+
+	struct FScene
+	{
+		FScopedTestClock Clock;
+		TSharedPtr<SWindow> Window;
+		TSharedPtr<SLogWidgetSwitcher> Switcher;
+		int32 Serial = 0;
+
+		explicit FScene(int32 Entries)
+		{
+			ProcessNewlyLoadedUObjects();
+			UBLoggerSystem::ClearLog();
+			AddEntries(Entries, Serial, 0.0);
+			FSlateApplication::Create();
+			Switcher = SNew(SLogWidgetSwitcher).bPortrait(false);
+			Window = SNew(SWindow).ClientSize(FVector2D(1920, 1080))[Switcher.ToSharedRef()];
+			FSlateApplication::Get().AddWindow(Window.ToSharedRef());
+			FSlateApplication::Get().Tick();
+			FSlateApplication::Get().Tick();
+		}
+		~FScene()
+		{
+			Switcher.Reset();
+			Window.Reset();
+			FSlateApplication::Shutdown();
+			UBLoggerSystem::ClearLog();
+		}
+	};
+
+	void BM_LogWindowFrames(benchmark::State& State)
+	{
+		FScene Scene(100000);
+		std::vector<double> Frames;
+		std::vector<double> Reloads;
+		int32 Frame = 0;
+		for (auto _ : State)
+		{
+			// 60 frames a second; the logger gets 100 entries over each second.
+			Scene.Clock.AdvanceSeconds(1.0 / 60.0);
+			const int32 Due = (Frame + 1) * 100 / 60 - Frame * 100 / 60;
+			AddEntries(Due, Scene.Serial, Frame / 60.0);
+			const int32 Loaded = Scene.Switcher->GetLogWidget(false)->TotalEntries;
+			const FClock::time_point Start = FClock::now();
+			FSlateApplication::Get().Tick();
+			const double Ms = Milliseconds(FClock::now() - Start);
+			(Scene.Switcher->GetLogWidget(false)->TotalEntries != Loaded ? Reloads : Frames).push_back(Ms);
+			++Frame;
+		}
+		auto Median = [](std::vector<double> V) {
+			if (V.empty()) return 0.0;
+			std::sort(V.begin(), V.end());
+			return V[V.size() / 2];
+		};
+		State.counters["median_frame_ms"] = Median(Frames);
+		State.counters["reload_frame_ms"] = Median(Reloads);
+	}
+	BENCHMARK(BM_LogWindowFrames)->Iterations(240)->Unit(benchmark::kMillisecond);
+
+	// A list that makes a row (the log window's own row widget) for every item.
+	class SEveryRowList : public STableViewBase
+	{
+	public:
+		SLATE_BEGIN_ARGS(SEveryRowList) {}
+		SLATE_END_ARGS()
+		void Construct(const FArguments&, const TArray<TSharedPtr<FLogEntry>>* InItems, TSharedPtr<SHeaderRow> Header)
+		{
+			Items = InItems;
+			ConstructBase(Header, 24.0f);
+		}
+		// Every row is made again, as a list without virtualisation does on a refresh.
+		void Rebuild()
+		{
+			Rows.Reset();
+			for (const TSharedPtr<FLogEntry>& Item : *Items)
+			{
+				TSharedRef<SLogEntriesListViewRow> Row = SNew(SLogEntriesListViewRow, StaticCastSharedRef<STableViewBase>(AsShared())).Entry(Item);
+				Row->SlatePrepass(1.5f);
+				Rows.Add(Row);
+			}
+		}
+		int32 GetNumItems() const override { return Items->Num(); }
+		bool IsIndexSelected(int32) const override { return false; }
+		void OnIndexClicked(int32, const FModifierKeysState&) override {}
+
+	protected:
+		TSharedRef<SWidget> GetRowForIndex(int32 Index) override { return Rows[Index]; }
+		void ReleaseRowsNotIn(const TArray<int32>&) override {}
+		void DropAllRows() override {}
+
+	private:
+		const TArray<TSharedPtr<FLogEntry>>* Items = nullptr;
+		TArray<TSharedRef<SWidget>> Rows;
+	};
+
+	void BM_ReloadAgainstEveryRow(benchmark::State& State)
+	{
+		FScene Scene(10000);
+		TSharedPtr<SLogWidget> Window = Scene.Switcher->GetLogWidget(false);
+		TSharedRef<SEveryRowList> Everything = SNew(SEveryRowList, &Window->FilteredEntries, Window->HeaderRow);
+		double Ours = 0.0;
+		double Every = 0.0;
+		for (auto _ : State)
+		{
+			AddEntries(1, Scene.Serial, 0.0);
+			Scene.Clock.AdvanceSeconds(1.01);
+			FClock::time_point Start = FClock::now();
+			FSlateApplication::Get().Tick();
+			Ours += Milliseconds(FClock::now() - Start);
+			Start = FClock::now();
+			Everything->Rebuild();
+			Every += Milliseconds(FClock::now() - Start);
+		}
+		State.counters["reload_ms"] = Ours / State.iterations();
+		State.counters["every_row_reload_ms"] = Every / State.iterations();
+		State.counters["every_row_ratio"] = Ours > 0.0 ? Every / Ours : 0.0;
+	}
+	BENCHMARK(BM_ReloadAgainstEveryRow)->Iterations(5)->Unit(benchmark::kMillisecond);
+}
