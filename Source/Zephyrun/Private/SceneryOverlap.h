@@ -6,10 +6,11 @@
 #include "Engine/World.h"
 #include "GameFramework/Actor.h"
 
-// Whether Shape at At overlaps a world-static or world-dynamic object whose actor
+// Whether Shape at At (turned by Rotation) overlaps a world-static or world-dynamic object whose actor
 // Blocks accepts; Self is left out. Generated scenery keeps clear of such places.
 template <typename FBlocks>
-bool OverlapsBlockingActor(const AActor* Self, const FVector& At, const FCollisionShape& Shape, FBlocks&& Blocks)
+bool OverlapsBlockingActor(const AActor* Self, const FVector& At, const FCollisionShape& Shape, FBlocks&& Blocks,
+	const FQuat& Rotation = FQuat::Identity)
 {
 	const UWorld* World = Self->GetWorld();
 	if (World == nullptr)
@@ -22,7 +23,7 @@ bool OverlapsBlockingActor(const AActor* Self, const FVector& At, const FCollisi
 	FCollisionQueryParams Params;
 	Params.AddIgnoredActor(Self);
 	TArray<FOverlapResult> Overlaps;
-	World->OverlapMultiByObjectType(Overlaps, At, FQuat::Identity, Types, Shape, Params);
+	World->OverlapMultiByObjectType(Overlaps, At, Rotation, Types, Shape, Params);
 	for (const FOverlapResult& Overlap : Overlaps)
 	{
 		const AActor* Other = Overlap.GetActor();
