@@ -209,7 +209,16 @@ void SLogWidget::Refresh(bool bReloadEntries)
 	{
 		// Time order, ties in logging order: the logger's order is kept among equal times.
 		AllEntries = UBLoggerSystem::GetEntryPointers();
-		AllEntries.StableSort([](const TSharedPtr<FLogEntry>& A, const TSharedPtr<FLogEntry>& B) { return A->TimeStamp < B->TimeStamp; });
+		bool bInOrder = true;
+		for (int32 Index = 1; Index < AllEntries.Num() && bInOrder; ++Index)
+		{
+			bInOrder = !(AllEntries[Index]->TimeStamp < AllEntries[Index - 1]->TimeStamp);
+		}
+		// The logger appends in time order unless a time went back: sort only then.
+		if (!bInOrder)
+		{
+			AllEntries.StableSort([](const TSharedPtr<FLogEntry>& A, const TSharedPtr<FLogEntry>& B) { return A->TimeStamp < B->TimeStamp; });
+		}
 		TotalEntries = AllEntries.Num();
 		NewEntries = 0;
 		LoadedClearCount = UBLoggerSystem::GetClearCount();
