@@ -6,6 +6,7 @@
 #include "Components/SplineComponent.h"
 #include "Curves/CurveFloat.h"
 #include "Engine/World.h"
+#include "FloorNoise.h"
 #include "Materials/MaterialInterface.h"
 #include "ProceduralMeshComponent.h"
 #include "Zephyrun.h"
@@ -138,6 +139,7 @@ KESTO_IMPLEMENT_CLASS(ACPP_BaseSplineFloor, ZEPHYRUN_PACKAGE, CLASS_None)
 	B.Function<&F::PrepareHeightProfileValues>("PrepareHeightProfileValues", Callable, {});
 	B.Function<&F::StartNextHeightProfileSection>("StartNextHeightProfileSection", Callable, {});
 	B.Function<&F::GetProfileCurveHeightVariation>("GetProfileCurveHeightVariation", Pure, {"CurrentX", "CurrentY"});
+	B.Function<&F::ApplyNoise>("ApplyNoise", Callable, {});
 	B.Event<&F::CustomHeightProfileLength>("CustomHeightProfileLength", FUNC_BlueprintEvent, {"CurrentDistance", "CurrentBaseSplineTile"});
 	B.Event<&F::CustomHeightProfileSelection>("CustomHeightProfileSelection", FUNC_BlueprintEvent,
 		{"CurrentDistance", "CurrentBaseSplineTile", "Profiles"});
@@ -667,6 +669,54 @@ void ACPP_BaseSplineFloor::ApplyHeightProfile()
 		if (SpawnVertexDummies && VertexDummies.IsValidIndex(J) && VertexDummies[J] != nullptr)
 		{
 			VertexDummies[J]->SetActorLocation(Raised);
+		}
+	}
+}
+
+namespace
+{
+	// The floor's own table (the floor filler has another).
+	FloorNoise::FHashTable FloorHashTable{};
+}
+
+void ACPP_BaseSplineFloor::ApplyNoise()
+{
+	FloorNoise::FillHashTable(FloorHashTable, RandomStream.GetInitialSeed());
+	const FloorNoise::FHashTable& T = FloorHashTable;
+	for (int32 J = 0; J < Vertices.Num(); ++J)
+	{
+		// A vertex without its record has no column to weigh it by.
+		if (!FloorVertices.IsValidIndex(J))
+		{
+			continue;
+		}
+		const FFloorVertexData& Record = FloorVertices[J];
+		if (Record.Type == FloorVertexType::Proximal && !ApplyNoiseToProximalVertices)
+		{
+			continue;
+		}
+		const float X = static_cast<float>(Vertices[J].X);
+		const float Y = static_cast<float>(Vertices[J].Y);
+		const float Z = static_cast<float>(Vertices[J].Z);
+		float A1 = FloorNoise::FractalNoise(T, X, Y, Z, Noise1Levels, Noise1Scale * 10000.0f, Noise1Amplitude * 100.0f, 2.0f, 2.0f);
+		// Without a distal distance the column weight has no scale: the curve is read at 0.
+		const float Q = DistalDistanceFromSpline != 0.0f ? FMath::Abs(ColumnOffset(Record.CurrentYIndex) / DistalDistanceFromSpline) : 0.0f;
+		if (IsValid(Noise1DistanceMultiplier))
+		{
+			A1 *= Noise1DistanceMultiplier->GetFloatValue(Q);
+		}
+		if (EnableSecondNoise)
+		{
+			float A2 = FloorNoise::FractalNoise(T, X, Y, Z, Noise2Levels, Noise2Scale * 10000.0f, Noise2Amplitude * 100.0f, 2.0f, 2.0f);
+			if (IsValid(Noise2DistanceMultiplier))
+			{
+				A2 *= Noise2DistanceMultiplier->GetFloatValue(Q);
+			}
+			Vertices[J].Z = (static_cast<double>(A1) + Z) + A2;
+		}
+		else
+		{
+			Vertices[J].Z = static_cast<double>(A1) + Z;
 		}
 	}
 }

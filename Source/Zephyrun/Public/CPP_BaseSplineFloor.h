@@ -183,7 +183,10 @@ public:
 	float CustomHeightProfileLength(float CurrentDistance, ACPP_BaseSplineTile* CurrentBaseSplineTile);
 	UCurveFloat* CustomHeightProfileSelection(float CurrentDistance, ACPP_BaseSplineTile* CurrentBaseSplineTile, const TArray<UCurveFloat*>& Profiles);
 
-	// Noise.
+	// Adds one or two layers of seeded gradient noise (from RandomStream's initial
+	// seed) to the heights, weighted by the column's distance when a curve is set;
+	// both layers sample the vertex as it was. Leaves the process-wide generator
+	// where the last corner left it.
 	void ApplyNoise();
 
 private:
