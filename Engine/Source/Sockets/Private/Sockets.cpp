@@ -227,31 +227,34 @@ bool FSocket::Wait(ESocketWaitConditions::Type Condition, FTimespan WaitTime)
 
 ESocketConnectionState FSocket::GetConnectionState()
 {
-	if (Descriptor < 0)
-	{
-		return SCS_ConnectionError;
-	}
-	int Error = 0;
-	socklen_t Length = sizeof(Error);
-	if (::getsockopt(Descriptor, SOL_SOCKET, SO_ERROR, &Error, &Length) == 0)
-	{
-		NoteError(Error);
-	}
-	if (StickyError != 0)
+	if (Descriptor < 0 || StickyError != 0)
 	{
 		return SCS_ConnectionError;
 	}
 	pollfd Poll{Descriptor, POLLIN | POLLOUT, 0};
-	if (::poll(&Poll, 1, 0) < 0 || (Poll.revents & (POLLERR | POLLNVAL)) != 0)
+	if (::poll(&Poll, 1, 0) < 0 || (Poll.revents & POLLNVAL) != 0)
 	{
+		return SCS_ConnectionError;
+	}
+	// A pending error shows as POLLERR; reading it clears it, so it is kept.
+	if ((Poll.revents & POLLERR) != 0)
+	{
+		int Error = 0;
+		socklen_t Length = sizeof(Error);
+		::getsockopt(Descriptor, SOL_SOCKET, SO_ERROR, &Error, &Length);
+		NoteError(Error != 0 ? Error : ECONNRESET);
 		return SCS_ConnectionError;
 	}
 	if (SocketType != SOCKTYPE_Streaming)
 	{
 		return SCS_Connected;
 	}
-	// A peer makes the stream connected, whether or not its send buffer has room now
-	// (a full buffer to a slow reader is no close).
+	if ((Poll.revents & (POLLIN | POLLOUT)) != 0 && (Poll.revents & POLLHUP) == 0)
+	{
+		return SCS_Connected;
+	}
+	// Neither readable nor writable: a connect under way, or a peer whose reader is slow (a
+	// full send buffer is no close). A peer makes the stream connected.
 	sockaddr_storage Peer;
 	socklen_t PeerLength = sizeof(Peer);
 	return ::getpeername(Descriptor, reinterpret_cast<sockaddr*>(&Peer), &PeerLength) == 0 ? SCS_Connected : SCS_NotConnected;
