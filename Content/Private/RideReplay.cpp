@@ -5,6 +5,7 @@
 #include "ContentScene.h"
 #include "CPP_FL_Formulas.h"
 #include "Misc/ConfigCacheIni.h"
+#include "Misc/FileHelper.h"
 #include "Policies/PrettyJsonPrintPolicy.h"
 #include "Serialization/JsonWriter.h"
 #include "UObject/Class.h"
@@ -175,6 +176,23 @@ bool ReadRiderProfile(const FString& IniFile, FRiderProfile& Profile, FString& E
 		}
 	}
 	Profile = Changed;
+	return true;
+}
+
+bool LoadRideFile(const FString& RideFile, FRideCsv& Ride, FString& Error)
+{
+	TArray<uint8> Bytes;
+	if (!FFileHelper::LoadFileToArray(Bytes, *RideFile))
+	{
+		Error = FString::Printf(TEXT("cannot read the ride '%s'"), *RideFile);
+		return false;
+	}
+	FRideCsvError CsvError;
+	if (!ReadRideCsv(Bytes.GetData(), Bytes.Num(), Ride, CsvError))
+	{
+		Error = CsvError.ToString(RideFile);
+		return false;
+	}
 	return true;
 }
 

@@ -28,6 +28,9 @@ struct FRiderProfile
 // unknown key or a value out of range; the profile is then unchanged.
 bool SetRiderValue(FRiderProfile& Profile, const FString& Key, const FString& Value, FString& Error);
 
+// Reads and parses a ride file; the message names the file (and line and column).
+bool LoadRideFile(const FString& RideFile, FRideCsv& Ride, FString& Error);
+
 // The keys above from section [Rider] of an ini file; a key the file lacks keeps its value.
 bool ReadRiderProfile(const FString& IniFile, FRiderProfile& Profile, FString& Error);
 

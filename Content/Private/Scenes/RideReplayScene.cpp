@@ -56,17 +56,10 @@ namespace
 			}
 		}
 		const FString RideFile = S.RideFile.IsEmpty() ? FPaths::ProjectContentDir() + TEXT("Rides/SampleRide.csv") : S.RideFile;
-		TArray<uint8> Bytes;
-		if (!FFileHelper::LoadFileToArray(Bytes, *RideFile))
-		{
-			PrintError(FString::Printf(TEXT("cannot read the ride '%s'"), *RideFile));
-			return 1;
-		}
 		FRideCsv Ride;
-		FRideCsvError CsvError;
-		if (!ReadRideCsv(Bytes.GetData(), Bytes.Num(), Ride, CsvError))
+		if (!LoadRideFile(RideFile, Ride, Error))
 		{
-			PrintError(CsvError.ToString(RideFile));
+			PrintError(Error);
 			return 1;
 		}
 		FRideSummary Summary;
