@@ -421,6 +421,8 @@ void ASpaceStationBranchPiece::ShowDebugBox(UBoxComponent* Box, const FVector& C
 	const_cast<ASpaceStationBranchPiece*>(this)->AddInstanceComponent(Box);
 	Box->SetWorldLocation(Centre);
 	Box->SetWorldRotation(Rotation);
+	// The extent is in world units: a scaled piece must not scale the box again.
+	Box->SetWorldScale3D(FVector::OneVector);
 	Box->SetBoxExtent(Extent, true);
 	Box->SetCollisionEnabled(ECollisionEnabled::NoCollision);
 	Box->SetVisibility(true);
