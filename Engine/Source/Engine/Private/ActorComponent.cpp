@@ -8,6 +8,9 @@ KESTO_IMPLEMENT_CLASS(UActorComponent, "/Script/Engine", CLASS_Abstract)
 {
 	B.Property(&UActorComponent::ComponentTags, "ComponentTags", UP::EditAnywhere | UP::BlueprintReadWrite);
 	B.Function<&UActorComponent::ComponentHasTag>("ComponentHasTag", FUNC_BlueprintCallable | FUNC_BlueprintPure, {"Tag"});
+	B.Event<&UActorComponent::ReceiveBeginPlay>("ReceiveBeginPlay", FUNC_BlueprintEvent, {});
+	B.Event<&UActorComponent::ReceiveTick>("ReceiveTick", FUNC_BlueprintEvent, {"DeltaSeconds"});
+	B.Event<&UActorComponent::ReceiveEndPlay>("ReceiveEndPlay", FUNC_BlueprintEvent, {"EndPlayReason"});
 }
 
 AActor* UActorComponent::GetOwner() const
@@ -88,8 +91,44 @@ void UActorComponent::DestroyComponent(bool /*bPromoteChildren*/)
 	MarkAsGarbage();
 }
 
-void UActorComponent::TickComponent(float /*DeltaTime*/)
+// A native class has no content implementation: skip the lookup on every tick.
+void UActorComponent::TickComponent(float DeltaTime)
 {
+	if (!GetClass()->IsNative())
+	{
+		ReceiveTick(DeltaTime);
+	}
+}
+
+void UActorComponent::BeginPlay()
+{
+	if (!GetClass()->IsNative())
+	{
+		ReceiveBeginPlay();
+	}
+}
+
+void UActorComponent::EndPlay(EEndPlayReason::Type Reason)
+{
+	if (!GetClass()->IsNative())
+	{
+		ReceiveEndPlay(static_cast<uint8>(Reason));
+	}
+}
+
+void UActorComponent::ReceiveBeginPlay()
+{
+	RaiseEvent(this, FName(TEXT("ReceiveBeginPlay")));
+}
+
+void UActorComponent::ReceiveTick(float DeltaSeconds)
+{
+	RaiseEvent(this, FName(TEXT("ReceiveTick")), DeltaSeconds);
+}
+
+void UActorComponent::ReceiveEndPlay(uint8 EndPlayReason)
+{
+	RaiseEvent(this, FName(TEXT("ReceiveEndPlay")), EndPlayReason);
 }
 
 void UActorComponent::DispatchBeginPlay()

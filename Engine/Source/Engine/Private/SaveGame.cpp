@@ -25,6 +25,8 @@ KESTO_IMPLEMENT_CLASS(UGameplayStatics, "/Script/Engine", CLASS_None)
 	B.Function<&UGameplayStatics::SaveGameToSlot>("SaveGameToSlot", FUNC_BlueprintCallable, {"SaveGameObject", "SlotName", "UserIndex"});
 	B.Function<&UGameplayStatics::LoadGameFromSlot>("LoadGameFromSlot", FUNC_BlueprintCallable, {"SlotName", "UserIndex"});
 	B.Function<&UGameplayStatics::DoesSaveGameExist>("DoesSaveGameExist", FUNC_BlueprintCallable, {"SlotName", "UserIndex"});
+	B.Function<&UGameplayStatics::GetGlobalTimeDilation>("GetGlobalTimeDilation", FUNC_BlueprintCallable | FUNC_BlueprintPure, {"WorldContextObject"})
+		.Meta("WorldContext", "WorldContextObject");
 }
 
 // The slot file:

@@ -2,6 +2,7 @@
 
 #include "Components/ActorComponent.h"
 #include "Engine/GameInstance.h"
+#include "GameFramework/WorldSettings.h"
 #include "UObject/Reflection.h"
 
 KESTO_IMPLEMENT_CLASS(UWorld, "/Script/Engine", CLASS_None)
@@ -14,6 +15,7 @@ UWorld* UWorld::CreateWorld(FName WorldName, UGameInstance* OwningGameInstance)
 	if (World != nullptr)
 	{
 		World->OwningGameInstance = OwningGameInstance;
+		World->WorldSettings = NewObject<AWorldSettings>(World, AWorldSettings::StaticClass(), FName(TEXT("WorldSettings")));
 	}
 	return World;
 }
@@ -118,9 +120,13 @@ void UWorld::Tick(float DeltaSeconds)
 	{
 		return;
 	}
+	RealTimeSeconds += DeltaSeconds;
+	if (WorldSettings != nullptr)
+	{
+		DeltaSeconds *= WorldSettings->GetEffectiveTimeDilation();
+	}
 	DeltaTimeSeconds = DeltaSeconds;
 	TimeSeconds += DeltaSeconds;
-	RealTimeSeconds += DeltaSeconds;
 	++FrameCounter;
 
 	// An actor's tick may destroy others and collect: nothing in the copy is

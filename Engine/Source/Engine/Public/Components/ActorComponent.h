@@ -47,7 +47,14 @@ public:
 	void SetComponentTickEnabled(bool bEnabled) { PrimaryComponentTick.bTickEnabled = bEnabled; }
 	bool IsComponentTickEnabled() const { return PrimaryComponentTick.bTickEnabled; }
 
+	// Raises content's tick event (a native class has none).
 	virtual void TickComponent(float DeltaTime);
+
+	// Content's events, raised by the base's BeginPlay, TickComponent and EndPlay for
+	// components of content classes.
+	void ReceiveBeginPlay();
+	void ReceiveTick(float DeltaSeconds);
+	void ReceiveEndPlay(uint8 EndPlayReason);
 
 	void PostInitProperties() override;
 
@@ -60,8 +67,9 @@ protected:
 	virtual void OnRegister() {}
 	virtual void OnUnregister() {}
 	virtual void OnComponentDestroyed(bool /*bDestroyingHierarchy*/) {}
-	virtual void BeginPlay() {}
-	virtual void EndPlay(EEndPlayReason::Type /*Reason*/) {}
+	// Raise content's begin-play and end-play events.
+	virtual void BeginPlay();
+	virtual void EndPlay(EEndPlayReason::Type Reason);
 
 private:
 	bool bRegistered = false;

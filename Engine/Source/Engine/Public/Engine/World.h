@@ -9,6 +9,7 @@
 #include "UObject/Object.h"
 
 class UGameInstance;
+class AWorldSettings;
 
 struct FActorSpawnParameters
 {
@@ -100,9 +101,15 @@ public:
 	bool HasBegunPlay() const { return bBegunPlay; }
 
 	// Advances the world's time and ticks the actors that tick, in spawn order. Actors
-	// spawned during the tick first tick in the next one.
+	// spawned during the tick first tick in the next one. Ticks, timers and the
+	// world's time get DeltaSeconds times the settings' time dilation; the real time
+	// advances by DeltaSeconds.
 	void Tick(float DeltaSeconds);
 
+	// The settings made with the world (none only for a world not made by CreateWorld).
+	AWorldSettings* GetWorldSettings() const { return WorldSettings; }
+
+	// The dilated delta of the last tick.
 	float GetDeltaSeconds() const { return DeltaTimeSeconds; }
 	double GetTimeSeconds() const { return TimeSeconds; }
 	double GetRealTimeSeconds() const { return RealTimeSeconds; }
@@ -136,6 +143,7 @@ private:
 	TArray<AActor*> Actors;
 	TUniquePtr<FTimerManager> TimerManager = MakeUnique<FTimerManager>();
 	UGameInstance* OwningGameInstance = nullptr;
+	AWorldSettings* WorldSettings = nullptr;
 	double TimeSeconds = 0.0;
 	double RealTimeSeconds = 0.0;
 	float DeltaTimeSeconds = 0.0f;

@@ -28,6 +28,9 @@ public:
 	static USaveGame* LoadGameFromSlot(const FString& SlotName, const int32 UserIndex);
 	static bool DoesSaveGameExist(const FString& SlotName, const int32 UserIndex);
 
+	// The time dilation of the world's settings; 1 without a world.
+	static float GetGlobalTimeDilation(const UObject* WorldContextObject);
+
 	// The slot's file, or empty for a refused slot name.
 	static FString GetSaveGameFilePath(const FString& SlotName);
 };
