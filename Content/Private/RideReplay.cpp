@@ -258,6 +258,7 @@ bool ReplayRide(const FRideCsv& Ride, const FRiderProfile& Profile, FRideSummary
 		{
 			Result.BestTimesSeconds[i] = Int(BestTimes[i]);
 		}
+		Result.PowerSeries = RaiseEventWithResult<TArray<int32>>(Handler, FName("GetWattValues"));
 		Summary = Result;
 	}
 	else

@@ -57,6 +57,8 @@ struct FRideSummary
 	int32 BestAverageWatts[5] = {};
 	// 400 m, 1 km, 5 km, 10 km; 0 for a distance not covered.
 	int32 BestTimesSeconds[4] = {};
+	// The handler's power series, one value per second (for the chart; not in the JSON).
+	TArray<int32> PowerSeries;
 };
 
 // One UpdateLiveValues call per second from the first sample's whole second to the

@@ -115,6 +115,14 @@ with tempfile.TemporaryDirectory() as work:
             failures.append(f"standard output lacks {text!r}")
     with open(summary_path, encoding="utf-8") as f:
         s = json.load(f)
+    # The power chart lies beside the summary.
+    chart_path = os.path.join(work, "summaryPower.png")
+    if not os.path.exists(chart_path):
+        failures.append("no power chart beside the summary")
+    else:
+        with open(chart_path, "rb") as f:
+            if f.read(8) != b"\x89PNG\r\n\x1a\n":
+                failures.append("the power chart is not a PNG")
 
     if s["durationSeconds"] != last - first + 1:
         failures.append(f"duration {s['durationSeconds']}, expected {last - first + 1}")

@@ -12,6 +12,7 @@
 #include "Launch.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "PowerChart.h"
 #include "RideReplay.h"
 
 namespace
@@ -75,8 +76,17 @@ namespace
 			PrintError(FString::Printf(TEXT("cannot write the summary '%s'"), *SummaryFile));
 			return 1;
 		}
-		std::printf("Replayed %s\n%sSummary written to %s\n", RideFile.ToUTF8().c_str(), FormatRideSummary(Summary).ToUTF8().c_str(),
-			SummaryFile.ToUTF8().c_str());
+		// The power graph of the summary screen, as a picture beside the summary.
+		const FString ChartFile = PowerChartPathFor(SummaryFile);
+		FPowerChart Chart;
+		if (!DrawPowerChart(Summary.PowerSeries, 960, 270, Chart, Error) || !WritePowerChartPng(Chart, ChartFile, Error))
+		{
+			PrintError(Error);
+			return 1;
+		}
+		std::printf("Replayed %s\n%sSummary written to %s\nPower chart (axis %d to %d W, step %d) written to %s\n", RideFile.ToUTF8().c_str(),
+			FormatRideSummary(Summary).ToUTF8().c_str(), SummaryFile.ToUTF8().c_str(), Chart.AxisMin, Chart.AxisMax, Chart.AxisStep,
+			ChartFile.ToUTF8().c_str());
 		std::fflush(stdout);
 		return 0;
 	}
