@@ -517,3 +517,32 @@ TEST(MathTextTest, TextFormsAndHexColours)
 		EXPECT_EQ(FColor::FromHex(FString(C.Hex)), C.Expected) << FString(C.Hex).ToUTF8();
 	}
 }
+
+TEST(FMathTest, PerlinNoise2DIsZeroOnTheLatticeBoundedAndContinuous)
+{
+	for (const FVector2D Lattice : {FVector2D(0, 0), FVector2D(1, 0), FVector2D(-3, 7), FVector2D(255, 256), FVector2D(-1e6, 4e9)})
+	{
+		EXPECT_EQ(FMath::PerlinNoise2D(Lattice), 0.0f) << Lattice.X << ", " << Lattice.Y;
+	}
+	// Not a constant: some off-lattice points answer clearly non-zero values.
+	float Largest = 0.0f;
+	const double Step = 0.01;
+	for (int32 I = 0; I < 400; ++I)
+	{
+		for (int32 J = 0; J < 400; ++J)
+		{
+			const FVector2D P(-2.0 + I * Step, -2.0 + J * Step * 1.1);
+			const float Value = FMath::PerlinNoise2D(P);
+			ASSERT_LE(FMath::Abs(Value), 1.0f);
+			Largest = FMath::Max(Largest, FMath::Abs(Value));
+			// The slope is bounded (gradients of length at most sqrt 2, fade slope 1.875),
+			// so a tiny step moves the value by little, across cell edges too.
+			const float Next = FMath::PerlinNoise2D(P + FVector2D(1e-4, 1e-4));
+			ASSERT_LT(FMath::Abs(Next - Value), 1e-3f) << P.X << ", " << P.Y;
+		}
+	}
+	EXPECT_GT(Largest, 0.3f);
+	EXPECT_NE(FMath::PerlinNoise2D(FVector2D(0.5, 0.5)), FMath::PerlinNoise2D(FVector2D(1.5, 0.5)));
+	EXPECT_EQ(FMath::PerlinNoise2D(FVector2D(std::numeric_limits<double>::quiet_NaN(), 0.5)), 0.0f);
+	EXPECT_EQ(FMath::PerlinNoise2D(FVector2D(0.5, std::numeric_limits<double>::infinity())), 0.0f);
+}

@@ -4,6 +4,7 @@
 #include "Math/Transform.h"
 #include "Math/UnrealMathUtility.h"
 #include "Math/Vector.h"
+#include "Math/Vector2D.h"
 
 // ---- FMath ----------------------------------------------------------------------
 
@@ -1266,4 +1267,70 @@ FVector FTransform::GetUnitAxis(EAxis::Type InAxis) const
 		return TransformVectorNoScale(FVector(0.0, 1.0, 0.0));
 	}
 	return TransformVectorNoScale(FVector(0.0, 0.0, 1.0));
+}
+
+// ---- Gradient noise ------------------------------------------------------------------
+
+namespace
+{
+// The published permutation of improved noise; indices wrap at 256.
+constexpr uint8 PerlinPermutation[256] = {
+	151, 160, 137, 91, 90, 15, 131, 13, 201, 95, 96, 53, 194, 233, 7, 225,
+	140, 36, 103, 30, 69, 142, 8, 99, 37, 240, 21, 10, 23, 190, 6, 148,
+	247, 120, 234, 75, 0, 26, 197, 62, 94, 252, 219, 203, 117, 35, 11, 32,
+	57, 177, 33, 88, 237, 149, 56, 87, 174, 20, 125, 136, 171, 168, 68, 175,
+	74, 165, 71, 134, 139, 48, 27, 166, 77, 146, 158, 231, 83, 111, 229, 122,
+	60, 211, 133, 230, 220, 105, 92, 41, 55, 46, 245, 40, 244, 102, 143, 54,
+	65, 25, 63, 161, 1, 216, 80, 73, 209, 76, 132, 187, 208, 89, 18, 169,
+	200, 196, 135, 130, 116, 188, 159, 86, 164, 100, 109, 198, 173, 186, 3, 64,
+	52, 217, 226, 250, 124, 123, 5, 202, 38, 147, 118, 126, 255, 82, 85, 212,
+	207, 206, 59, 227, 47, 16, 58, 17, 182, 189, 28, 42, 223, 183, 170, 213,
+	119, 248, 152, 2, 44, 154, 163, 70, 221, 153, 101, 155, 167, 43, 172, 9,
+	129, 22, 39, 253, 19, 98, 108, 110, 79, 113, 224, 232, 178, 185, 112, 104,
+	218, 246, 97, 228, 251, 34, 242, 193, 238, 210, 144, 12, 191, 179, 162, 241,
+	81, 51, 145, 235, 249, 14, 239, 107, 49, 192, 214, 31, 181, 199, 106, 157,
+	184, 84, 204, 176, 115, 121, 50, 45, 127, 4, 150, 254, 138, 236, 205, 93,
+	222, 114, 67, 29, 24, 72, 243, 141, 128, 195, 78, 66, 215, 61, 156, 180};
+
+int32 PerlinHash(int32 I) { return PerlinPermutation[I & 255]; }
+
+// The quintic fade 6t^5 - 15t^4 + 10t^3: first and second derivatives vanish at 0
+// and 1, so cells join smoothly.
+double PerlinFade(double T) { return T * T * T * (T * (T * 6.0 - 15.0) + 10.0); }
+
+// The twelve cube-edge gradients of improved noise, taken at z = 0.
+double PerlinGradient(int32 Hash, double X, double Y)
+{
+	const int32 H = Hash & 15;
+	const double U = (H < 8) ? X : Y;
+	const double V = (H < 4) ? Y : ((H == 12 || H == 14) ? X : 0.0);
+	return (((H & 1) == 0) ? U : -U) + (((H & 2) == 0) ? V : -V);
+}
+} // namespace
+
+float FMath::PerlinNoise2D(const FVector2D& Location)
+{
+	if (!std::isfinite(Location.X) || !std::isfinite(Location.Y))
+	{
+		return 0.0f;
+	}
+	const double FloorX = std::floor(Location.X);
+	const double FloorY = std::floor(Location.Y);
+	// Only the low 8 bits of the cell select gradients; wrap in 64 bits first.
+	const int32 Xi = static_cast<int32>(static_cast<int64>(FloorX) & 255);
+	const int32 Yi = static_cast<int32>(static_cast<int64>(FloorY) & 255);
+	const double X = Location.X - FloorX;
+	const double Y = Location.Y - FloorY;
+	const double U = PerlinFade(X);
+	const double V = PerlinFade(Y);
+	// z = 0 keeps the z-hash of the 3D form: one more lookup of cell 0.
+	const int32 A = PerlinHash(Xi) + Yi;
+	const int32 B = PerlinHash(Xi + 1) + Yi;
+	const int32 AA = PerlinHash(PerlinHash(A));
+	const int32 AB = PerlinHash(PerlinHash(A + 1));
+	const int32 BA = PerlinHash(PerlinHash(B));
+	const int32 BB = PerlinHash(PerlinHash(B + 1));
+	const double Bottom = Lerp(PerlinGradient(AA, X, Y), PerlinGradient(BA, X - 1.0, Y), U);
+	const double Top = Lerp(PerlinGradient(AB, X, Y - 1.0), PerlinGradient(BB, X - 1.0, Y - 1.0), U);
+	return static_cast<float>(Clamp(Lerp(Bottom, Top, V), -1.0, 1.0));
 }

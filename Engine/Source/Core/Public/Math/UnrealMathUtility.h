@@ -581,4 +581,11 @@ struct FMath
 	static bool RandBool() { return RandRange(0, 1) == 1; }
 	// A uniform unit vector (rejection sampling in the unit cube, three draws a try).
 	static FVector VRand();
+
+	// ---- Noise ----------------------------------------------------------------------
+
+	// Gradient noise in the plane (Perlin's improved noise with z = 0): 0 at every
+	// integer point, continuous with continuous first derivatives, within [-1, 1].
+	// Deterministic; it reads no random generator.
+	static float PerlinNoise2D(const FVector2D& Location);
 };
