@@ -13,6 +13,13 @@ public:
 	UPrimitiveComponent();
 
 	bool CastShadow = true;
+	// Recorded only (nothing renders): which kinds of shadow and lighting the component
+	// takes part in.
+	bool bCastDynamicShadow = true;
+	bool bCastStaticShadow = true;
+	bool bCastVolumetricTranslucentShadow = false;
+	bool bCastContactShadow = true;
+	bool bAffectDistanceFieldLighting = true;
 	bool bReceivesDecals = true;
 	bool bGenerateOverlapEvents = true;
 	bool bRenderCustomDepth = false;
