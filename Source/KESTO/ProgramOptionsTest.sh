@@ -44,10 +44,15 @@ timeout 60 "$program" --help >"$work/out" 2>"$work/err"
 grep -q "^usage: $name \[options\]" "$work/out" && grep -q -- "--ticks N" "$work/out" && grep -q -- "-benchmark" "$work/out" ||
   fail "--help: usage not on standard output"
 
+# Each run writes files of its own: waiting on the previous run's output could send the
+# signal before this run has set its handlers (a background job of a script starts with
+# SIGINT ignored, so it would run on for ever).
 for signal in TERM INT; do
-  "$program" --ticks 0 --project "$project" >"$work/out" 2>"$work/err" &
+  out="$work/out-$signal"
+  err="$work/err-$signal"
+  "$program" --ticks 0 --project "$project" >"$out" 2>"$err" &
   pid=$!
-  for _ in $(seq 600); do grep -q "^Game name:" "$work/out" && break; sleep 0.1; done
+  for _ in $(seq 600); do grep -q "^Game name:" "$out" 2>/dev/null && break; sleep 0.1; done
   sleep 0.3
   kill -s "$signal" "$pid"
   for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -57,10 +62,10 @@ for signal in TERM INT; do
   fi
   wait "$pid"
   got=$?
-  [ "$got" = 0 ] || fail "SIG$signal: exit $got: $(tail -5 "$work/err")"
-  grep -q "^Ticks: [1-9]" "$work/out" || fail "SIG$signal: no tick count"
-  grep -q "reason: SIG$signal" "$work/err" && grep -q "Exiting\." "$work/err" && grep -q "Shut down after" "$work/err" ||
-    fail "SIG$signal: no shut-down lines: $(cat "$work/err")"
+  [ "$got" = 0 ] || fail "SIG$signal: exit $got: $(tail -5 "$err")"
+  grep -q "^Ticks: [1-9]" "$out" || fail "SIG$signal: no tick count"
+  grep -q "reason: SIG$signal" "$err" && grep -q "Exiting\." "$err" && grep -q "Shut down after" "$err" ||
+    fail "SIG$signal: no shut-down lines: $(cat "$err")"
 done
 
 [ "$failures" = 0 ] && echo "all cases passed"
