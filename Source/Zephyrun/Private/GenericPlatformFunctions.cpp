@@ -1,5 +1,10 @@
 #include "GenericPlatformFunctions.h"
 
+#include <unistd.h>
+
+#include "GenericPlatform/GenericPlatformCrashContext.h"
+#include "HAL/WindowsCommandLine.h"
+#include "Misc/ConfigCacheIni.h"
 #include "Zephyrun.h"
 
 KESTO_IMPLEMENT_STRUCT(FZRProcHandle, ZEPHYRUN_PACKAGE)
@@ -17,6 +22,17 @@ KESTO_IMPLEMENT_CLASS(UGenericPlatformFunctions, ZEPHYRUN_PACKAGE, CLASS_None)
 	const EFunctionFlags Pure = static_cast<EFunctionFlags>(FUNC_BlueprintCallable | FUNC_BlueprintPure);
 	B.Function<&UGenericPlatformFunctions::GetCurrentProcessID>("GetCurrentProcessID", Pure);
 	B.Function<&UGenericPlatformFunctions::IsFirstInstance>("IsFirstInstance", Pure);
+	B.Function<&UGenericPlatformFunctions::EncodeStringsForURL>("EncodeStringsForURL", FUNC_BlueprintCallable, {"ToBeEncoded"});
+	B.Function<&UGenericPlatformFunctions::HTMLTagCleaning>("HTMLTagCleaning", Pure, {"ToBeCleaned"});
+	B.Function<&UGenericPlatformFunctions::ByteArrayToString>("ByteArrayToString", Pure, {"byteArray"});
+	B.Function<&UGenericPlatformFunctions::StringToByteArray>("StringToByteArray", Pure, {"originalString"});
+	B.Function<&UGenericPlatformFunctions::GetAppVersion>("GetAppVersion", Pure);
+	B.Function<&UGenericPlatformFunctions::GetCurrentComputerName>("GetCurrentComputerName", Pure);
+	B.Function<&UGenericPlatformFunctions::GetDeviceName>("GetDeviceName", FUNC_BlueprintCallable);
+	B.Function<&UGenericPlatformFunctions::GetDeviceModel>("GetDeviceModel", FUNC_BlueprintCallable);
+	B.Function<&UGenericPlatformFunctions::IsPackagedGame>("IsPackagedGame", Pure);
+	B.Function<&UGenericPlatformFunctions::SetCrashContext>("SetCrashContext", FUNC_BlueprintCallable, {"Key", "Value"});
+	B.Function<&UGenericPlatformFunctions::OpenURLiOS>("OpenURLiOS", FUNC_BlueprintCallable, {"URL"});
 	B.Function<&UGenericPlatformFunctions::SegmentIntersection2D>("SegmentIntersection2D", FUNC_BlueprintCallable,
 		{"SegmentStartA", "SegmentEndA", "SegmentStartB", "SegmentEndB", "out_IntersectionPoint"});
 }
@@ -65,4 +81,161 @@ int32 UGenericPlatformFunctions::GetCurrentProcessID()
 bool UGenericPlatformFunctions::IsFirstInstance()
 {
 	return FPlatformProcess::IsFirstInstance();
+}
+
+namespace
+{
+	struct FEntity
+	{
+		const char* Name; // between '&' and ';'
+		TCHAR Char;       // 0: the reference is removed
+	};
+
+	constexpr FEntity Entities[] = {
+		{"quot", 0x22}, {"amp", 0x26}, {"lt", 0x3C}, {"gt", 0x3E}, {"OElig", 0x152}, {"oelig", 0x153},
+		{"Scaron", 0x160}, {"scaron", 0x161}, {"Yuml", 0x178}, {"circ", 0x2C6}, {"tilde", 0x2DC},
+		{"ensp", 0x2002}, {"emsp", 0x2003}, {"thinsp", 0x2009}, {"zwnj", 0}, {"zwj", 0}, {"lrm", 0}, {"rlm", 0},
+		{"ndash", 0x2013}, {"mdash", 0x2014}, {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"sbquo", 0x201A},
+		{"ldquo", 0x201C}, {"rdquo", 0x201D}, {"bdquo", 0x201E}, {"dagger", 0x2020}, {"Dagger", 0x2021},
+		{"permil", 0x2030}, {"lsaquo", 0x2039}, {"rsaquo", 0x203A}, {"euro", 0x20AC},
+	};
+
+	// Length of the reference (with '&' and ';') matching at Text[At], or 0.
+	int32 MatchEntity(const FString& Text, int32 At, const FEntity& Entity)
+	{
+		int32 I = At + 1;
+		for (const char* C = Entity.Name; *C; ++C, ++I)
+		{
+			if (I >= Text.Len() || Text[I] != static_cast<TCHAR>(*C))
+			{
+				return 0;
+			}
+		}
+		return I < Text.Len() && Text[I] == TEXT(';') ? I + 1 - At : 0;
+	}
+}
+
+FString UGenericPlatformFunctions::EncodeStringsForURL(const FString& ToBeEncoded)
+{
+	static constexpr char16_t Reserved[] = u"() !#\"*+,'@:;$_[]{}";
+	FString Result;
+	for (int32 I = 0; I < ToBeEncoded.Len(); ++I)
+	{
+		const TCHAR C = ToBeEncoded[I];
+		if (C < 0x80 && std::char_traits<char16_t>::find(Reserved, std::size(Reserved) - 1, C))
+		{
+			char Escape[4];
+			std::snprintf(Escape, sizeof(Escape), "%%%02X", static_cast<unsigned>(C));
+			Result += FString(Escape);
+		}
+		else
+		{
+			Result.AppendChar(C);
+		}
+	}
+	return Result;
+}
+
+FString UGenericPlatformFunctions::HTMLTagCleaning(const FString& ToBeCleaned)
+{
+	FString Result;
+	for (int32 I = 0; I < ToBeCleaned.Len();)
+	{
+		int32 Matched = 0;
+		TCHAR Replacement = 0;
+		if (ToBeCleaned[I] == TEXT('&'))
+		{
+			for (const FEntity& Entity : Entities)
+			{
+				if ((Matched = MatchEntity(ToBeCleaned, I, Entity)) != 0)
+				{
+					Replacement = Entity.Char;
+					break;
+				}
+			}
+		}
+		if (Matched == 0)
+		{
+			Result.AppendChar(ToBeCleaned[I++]);
+			continue;
+		}
+		if (Replacement != 0)
+		{
+			Result.AppendChar(Replacement);
+		}
+		I += Matched;
+	}
+	return Result;
+}
+
+FString UGenericPlatformFunctions::ByteArrayToString(const TArray<uint8>& byteArray)
+{
+	FString Result;
+	for (const uint8 Byte : byteArray)
+	{
+		if (Byte != 0)
+		{
+			Result.AppendChar(static_cast<TCHAR>(Byte));
+		}
+	}
+	return Result;
+}
+
+TArray<uint8> UGenericPlatformFunctions::StringToByteArray(const FString& originalString)
+{
+	TArray<uint8> Result;
+	for (int32 I = 0; I < originalString.Len(); ++I)
+	{
+		Result.Add(static_cast<uint8>(originalString[I] & 0xFF));
+	}
+	return Result;
+}
+
+FString UGenericPlatformFunctions::GetAppVersion()
+{
+	FString Version;
+	GConfig->GetString(TEXT("/Script/EngineSettings.GeneralProjectSettings"), TEXT("ProjectVersion"), Version, GGameIni);
+	return Version;
+}
+
+FString UGenericPlatformFunctions::GetCurrentComputerName()
+{
+	char Name[256] = {};
+	if (::gethostname(Name, sizeof(Name) - 1) != 0)
+	{
+		return FString();
+	}
+	return FString::FromUTF8(Name);
+}
+
+FString UGenericPlatformFunctions::GetDeviceName()
+{
+	return GetCurrentComputerName();
+}
+
+FString UGenericPlatformFunctions::GetDeviceModel()
+{
+	return TEXT("UNKNOWN");
+}
+
+bool UGenericPlatformFunctions::IsPackagedGame()
+{
+	return true;
+}
+
+void UGenericPlatformFunctions::SetCrashContext(const FString& Key, const FString& Value)
+{
+	FGenericCrashContext::SetGameData(Key, Value);
+}
+
+void UGenericPlatformFunctions::OpenURLiOS(const FString& URL)
+{
+	if (URL.IsEmpty() || URL[0] == TEXT('-'))
+	{
+		return;
+	}
+	uint32 ProcessId = 0;
+	FProcHandle Handle = FPlatformProcess::CreateProc(TEXT("xdg-open"), *FWindowsCommandLine::QuoteArgument(URL), true,
+		false, false, &ProcessId, 0, nullptr, nullptr);
+	FPlatformProcess::CloseProc(Handle);
 }

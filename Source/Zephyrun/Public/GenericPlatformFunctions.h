@@ -49,6 +49,41 @@ public:
 	// The engine's first-instance flag; true in every running instance.
 	static bool IsFirstInstance();
 
+	// ---- text ----
+
+	// Escapes the characters ( ) space ! # " * + , ' @ : ; $ _ [ ] { } as %XX; every
+	// other character (the percent sign too) stays, so encoded text passes unchanged.
+	static FString EncodeStringsForURL(const FString& ToBeEncoded);
+
+	// Decodes the named character references content meets (exact case, no numeric
+	// ones), in one pass: decoded text is never decoded again, so "&amp;lt;" gives
+	// "&lt;" and stays text rather than becoming markup. Tags are left in place.
+	static FString HTMLTagCleaning(const FString& ToBeCleaned);
+
+	// One character per byte (1..255 give U+0001..U+00FF); zero bytes are skipped.
+	static FString ByteArrayToString(const TArray<uint8>& byteArray);
+
+	// The low eight bits of each UTF-16 code unit; no terminator.
+	static TArray<uint8> StringToByteArray(const FString& originalString);
+
+	// ---- application and computer ----
+
+	// ProjectVersion of the general project settings in the game ini; empty when unset.
+	static FString GetAppVersion();
+	static FString GetCurrentComputerName();
+	static FString GetDeviceName();
+	static FString GetDeviceModel();
+	// Always true: the application only ever runs as a packaged build.
+	static bool IsPackagedGame();
+
+	// Stores Value under Key in the data that accompanies crash reports; an empty
+	// Value removes Key.
+	static void SetCrashContext(const FString& Key, const FString& Value);
+
+	// Opens URL with the desktop's handler (xdg-open, the URL as its one argument, no
+	// shell). A URL beginning with '-' would be read as an option and is not passed on.
+	static void OpenURLiOS(const FString& URL);
+
 	// ---- geometry ----
 
 	// Whether the segments cross in the XY plane (both segment parameters in [0, 1]);
