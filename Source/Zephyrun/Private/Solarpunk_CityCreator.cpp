@@ -1,0 +1,356 @@
+#include "Solarpunk_CityCreator.h"
+
+#include "Components/CapsuleComponent.h"
+#include "Components/SphereComponent.h"
+#include "Engine/StaticMesh.h"
+#include "Engine/World.h"
+#include "UObject/Reflection.h"
+#include "Zephyrun.h"
+#include "ZephyrunNames.h"
+
+#include <cmath>
+#include <limits>
+
+KESTO_IMPLEMENT_CLASS(ASolarpunk_CityCreator, ZEPHYRUN_PACKAGE, CLASS_None)
+{
+	using C = ASolarpunk_CityCreator;
+	const EPropertyFlags Result = UP::VisibleAnywhere | UP::BlueprintReadOnly;
+	const EPropertyFlags Edit = UP::EditAnywhere | UP::BlueprintReadWrite;
+	B.Property(&C::InnerCityLocations, "InnerCityLocations", Result);
+	B.Property(&C::OuterCityLocations, "OuterCityLocations", Result);
+	B.Property(&C::bGenerationComplete, "bGenerationComplete", Result);
+	B.Property(&C::OnGenerationComplete, "OnGenerationComplete", UP::BlueprintAssignable);
+	B.Property(&C::TowerColliders, "TowerColliders", Result | UP::Instanced);
+	B.Property(&C::BigTowerLocations, "BigTowerLocations", Result);
+	B.Property(&C::InnerCityTowerLocations, "InnerCityTowerLocations", Result);
+	B.Property(&C::ShipLocations, "ShipLocations", Result);
+	B.Property(&C::WorldBoundsActors, "WorldBoundsActors", Edit);
+	B.Property(&C::MinVerticalDepth, "MinVerticalDepth", Edit);
+	B.Property(&C::MapDiameterPerCity, "MapDiameterPerCity", Edit);
+	B.Property(&C::MinTowerCount, "MinTowerCount", Edit);
+	B.Property(&C::MaxTowerCount, "MaxTowerCount", Edit);
+	B.Property(&C::MinInnerSmallTowerCount, "MinInnerSmallTowerCount", Edit);
+	B.Property(&C::MaxInnerSmallTowerCount, "MaxInnerSmallTowerCount", Edit);
+	B.Property(&C::InnerCityWidthFalloffRadiusMultiplier, "InnerCityWidthFalloffRadiusMultiplier", Edit);
+	B.Property(&C::InnerCityWidthFalloffStrength, "InnerCityWidthFalloffStrength", Edit);
+	B.Property(&C::MinOuterCityCount, "MinOuterCityCount", Edit);
+	B.Property(&C::MaxOuterCityCount, "MaxOuterCityCount", Edit);
+	B.Property(&C::MinOuterCityDistance, "MinOuterCityDistance", Edit);
+	B.Property(&C::MaxOuterCityDistance, "MaxOuterCityDistance", Edit);
+	B.Property(&C::MinOuterCitySeparation, "MinOuterCitySeparation", Edit);
+	B.Property(&C::MaxOuterCityCenterAttempts, "MaxOuterCityCenterAttempts", Edit);
+	B.Property(&C::MinOuterTowerCount, "MinOuterTowerCount", Edit);
+	B.Property(&C::MaxOuterTowerCount, "MaxOuterTowerCount", Edit);
+	B.Property(&C::MinOuterSmallTowerCount, "MinOuterSmallTowerCount", Edit);
+	B.Property(&C::MaxOuterSmallTowerCount, "MaxOuterSmallTowerCount", Edit);
+	B.Property(&C::SunForbiddenAngle, "SunForbiddenAngle", Edit);
+	B.Property(&C::OuterCityRingUniformity, "OuterCityRingUniformity", Edit);
+	B.Property(&C::OuterCitySpreadMultiplier, "OuterCitySpreadMultiplier", Edit);
+	B.Property(&C::OuterCityWidthFalloffRadiusMultiplier, "OuterCityWidthFalloffRadiusMultiplier", Edit);
+	B.Property(&C::OuterCityWidthFalloffStrength, "OuterCityWidthFalloffStrength", Edit);
+	B.Property(&C::OuterCityMiddleTowerProbability, "OuterCityMiddleTowerProbability", Edit);
+	B.Property(&C::OuterCityMiddleTowerRadiusMinMax, "OuterCityMiddleTowerRadiusMinMax", Edit);
+	B.Property(&C::TowerClasses, "TowerClasses", Edit);
+	B.Property(&C::MaxSpawnAttempts, "MaxSpawnAttempts", Edit);
+	B.Property(&C::StartOffset, "StartOffset", Edit);
+	B.Property(&C::AdditionalDepth, "AdditionalDepth", Edit);
+	B.Property(&C::RadiusGrowthPerAttempt, "RadiusGrowthPerAttempt", Edit);
+	B.Property(&C::NoiseScale, "NoiseScale", Edit);
+	B.Property(&C::NoiseStrength, "NoiseStrength", Edit);
+	B.Property(&C::AnisotropyStrength, "AnisotropyStrength", Edit);
+	B.Property(&C::TrackColliderRadius, "TrackColliderRadius", Edit);
+	B.Property(&C::bShowTrackColliderDebug, "bShowTrackColliderDebug", Edit);
+	B.Property(&C::InnerCityTowerColliderRadius, "InnerCityTowerColliderRadius", Edit);
+	B.Property(&C::OuterCityTowerColliderRadius, "OuterCityTowerColliderRadius", Edit);
+	B.Property(&C::TowerColliderHeightMultiplier, "TowerColliderHeightMultiplier", Edit);
+	B.Property(&C::AdditionalTowerSpacing, "AdditionalTowerSpacing", Edit);
+	B.Property(&C::bShowTowerColliderDebug, "bShowTowerColliderDebug", Edit);
+	B.Property(&C::SmallTowerColliderRadiusMin, "SmallTowerColliderRadiusMin", Edit);
+	B.Property(&C::SmallTowerColliderRadiusMax, "SmallTowerColliderRadiusMax", Edit);
+	B.Property(&C::SmallTowerColliderHeightMultiplier, "SmallTowerColliderHeightMultiplier", Edit);
+	B.Property(&C::SmallTowerAdditionalSpacing, "SmallTowerAdditionalSpacing", Edit);
+	B.Property(&C::MinSmallTowerTreeSpreadRadius, "MinSmallTowerTreeSpreadRadius", Edit);
+	B.Property(&C::MaxSmallTowerTreeSpreadRadius, "MaxSmallTowerTreeSpreadRadius", Edit);
+	B.Property(&C::bSpawnVegetationForOuterCities, "bSpawnVegetationForOuterCities", Edit);
+	B.Property(&C::OuterCityVegetationGridSpacing, "OuterCityVegetationGridSpacing", Edit);
+	B.Property(&C::OuterCityBushScaleSmallMinMax, "OuterCityBushScaleSmallMinMax", Edit);
+	B.Property(&C::OuterCityBushScaleBigMinMax, "OuterCityBushScaleBigMinMax", Edit);
+	B.Property(&C::OuterCityGroundGridSpacing, "OuterCityGroundGridSpacing", Edit);
+	B.Property(&C::OuterCityGroundScaleMinMax, "OuterCityGroundScaleMinMax", Edit);
+	B.Property(&C::MinTreeSpreadRadius, "MinTreeSpreadRadius", Edit);
+	B.Property(&C::MaxTreeSpreadRadius, "MaxTreeSpreadRadius", Edit);
+	B.Property(&C::TreeGridSpacing, "TreeGridSpacing", Edit);
+	B.Property(&C::TreeGridJitter, "TreeGridJitter", Edit);
+	B.Property(&C::TreeNoiseScale, "TreeNoiseScale", Edit);
+	B.Property(&C::TreeNoiseStrength, "TreeNoiseStrength", Edit);
+	B.Property(&C::BushMeshes, "BushMeshes", Edit);
+	B.Property(&C::InnerCityBushScaleSmallMinMax, "InnerCityBushScaleSmallMinMax", Edit);
+	B.Property(&C::InnerCityBushScaleBigMinMax, "InnerCityBushScaleBigMinMax", Edit);
+	B.Property(&C::VegetationClusterSize, "VegetationClusterSize", Edit);
+	B.Property(&C::VegetationClusterNoiseThreshold, "VegetationClusterNoiseThreshold", Edit);
+	B.Property(&C::GroundMeshes, "GroundMeshes", Edit);
+	B.Property(&C::GroundGridSpacing, "GroundGridSpacing", Edit);
+	B.Property(&C::GroundScaleMinMax, "GroundScaleMinMax", Edit);
+	B.Property(&C::GroundZOffsetMinMax, "GroundZOffsetMinMax", Edit);
+	B.Property(&C::GroundMeshDiameter, "GroundMeshDiameter", Edit);
+	B.Property(&C::BridgeMeshes, "BridgeMeshes", Edit);
+	B.Property(&C::BridgeMeshLength, "BridgeMeshLength", Edit);
+	B.Property(&C::BridgeMeshScale, "BridgeMeshScale", Edit);
+	B.Property(&C::BridgeConnectionProbability, "BridgeConnectionProbability", Edit);
+	B.Property(&C::MaxBridgesPerTower, "MaxBridgesPerTower", Edit);
+	B.Property(&C::BridgeLengthPreference, "BridgeLengthPreference", Edit);
+	B.Property(&C::BridgeHeightOffset, "BridgeHeightOffset", Edit);
+	B.Property(&C::bPreventBridgeCrossings, "bPreventBridgeCrossings", Edit);
+	B.Property(&C::BridgeSmallTowerClearance, "BridgeSmallTowerClearance", Edit);
+	B.Property(&C::BridgeTrackMinDistance, "BridgeTrackMinDistance", Edit);
+	B.Property(&C::MinShipLocationCount, "MinShipLocationCount", Edit);
+	B.Property(&C::MaxShipLocationCount, "MaxShipLocationCount", Edit);
+	B.Property(&C::ShipLocationDistanceGrowthPerAttempt, "ShipLocationDistanceGrowthPerAttempt", Edit);
+	B.Property(&C::ShipLocationMinDistanceToTower, "ShipLocationMinDistanceToTower", Edit);
+	B.Property(&C::ShipLocationMinDistanceBetweenShips, "ShipLocationMinDistanceBetweenShips", Edit);
+	B.Property(&C::ShipLocationNoiseStrength, "ShipLocationNoiseStrength", Edit);
+	B.Property(&C::ShipLocationHeightOffset, "ShipLocationHeightOffset", Edit);
+	B.Property(&C::bShowShipLocationDebug, "bShowShipLocationDebug", Edit);
+	B.Property(&C::DebugLineThickness, "DebugLineThickness", Edit);
+	B.Property(&C::DebugColorSaturation, "DebugColorSaturation", Edit);
+	B.Property(&C::DebugColorValue, "DebugColorValue", Edit);
+	B.Property(&C::bUseRandomSeed, "bUseRandomSeed", Edit);
+	B.Property(&C::RandomSeed, "RandomSeed", Edit);
+	B.Property(&C::TowerColliderCleanupDelay, "TowerColliderCleanupDelay", Edit);
+	B.Property(&C::TrackColliderDebugCapsules, "TrackColliderDebugCapsules", UP::Instanced);
+	B.Property(&C::ShipLocationDebugSpheres, "ShipLocationDebugSpheres", UP::Instanced);
+	B.Event<&C::SpawnTower>("SpawnTower", FUNC_BlueprintEvent | FUNC_Protected,
+		{"SpawnLocation", "TowerRadius", "bInnerCity", "bIsMiddleTower", "bIsSmallTower"});
+}
+
+namespace
+{
+	constexpr float FloatMax = 3.4028235e38f;
+
+	bool IsLive(const AActor* Actor)
+	{
+		return Actor != nullptr && !Actor->IsPendingKillPending();
+	}
+
+	FVector RootLocation(const AActor* Actor)
+	{
+		const USceneComponent* Root = Actor->GetRootComponent();
+		return Root != nullptr ? Root->GetComponentLocation() : FVector::ZeroVector;
+	}
+}
+
+ASolarpunk_CityCreator::ASolarpunk_CityCreator()
+{
+	PrimaryActorTick.bCanEverTick = false;
+	if (GetRootComponent() == nullptr)
+	{
+		SetRootComponent(CreateDefaultSubobject<USceneComponent>(TEXT("DefaultSceneRoot")));
+	}
+}
+
+void ASolarpunk_CityCreator::SpawnTower(FVector SpawnLocation, float TowerRadius, bool bInnerCity, bool bIsMiddleTower, bool bIsSmallTower)
+{
+	RaiseEvent(this, NAME_Solarpunk_CityCreator_SpawnTower, SpawnLocation, TowerRadius, bInnerCity, bIsMiddleTower, bIsSmallTower);
+}
+
+void ASolarpunk_CityCreator::BeginPlay()
+{
+	Super::BeginPlay();
+	// Bound weakly: a creator destroyed before the tick generates nothing.
+	GetWorldTimerManager().SetTimerForNextTick(this, &ASolarpunk_CityCreator::GenerateCity);
+}
+
+void ASolarpunk_CityCreator::GenerateCity()
+{
+	GenerationStream.Initialize(bUseRandomSeed ? RandomSeed : FMath::Rand());
+	if (ComputeWorldBounds())
+	{
+		PlaceCities();
+	}
+	FinishGeneration();
+}
+
+bool ASolarpunk_CityCreator::ComputeWorldBounds()
+{
+	bWorldBoundsValid = false;
+	if (WorldBoundsActors.IsEmpty())
+	{
+		return false;
+	}
+	float Lowest = FloatMax;
+	float Highest = -FloatMax;
+	FBox Box(ForceInit);
+	for (const AActor* Actor : WorldBoundsActors)
+	{
+		if (!IsLive(Actor))
+		{
+			continue;
+		}
+		const float Z = static_cast<float>(RootLocation(Actor).Z);
+		Lowest = FMath::Min(Lowest, Z);
+		Highest = FMath::Max(Highest, Z);
+		const FBox ActorBox = Actor->GetComponentsBoundingBox(true, false);
+		if (!ActorBox.IsValid)
+		{
+			continue;
+		}
+		if (!Box.IsValid)
+		{
+			Box = ActorBox;
+			continue;
+		}
+		// Only the horizontal extent grows; the height band comes from root Z.
+		Box.Min.X = FMath::Min(Box.Min.X, ActorBox.Min.X);
+		Box.Min.Y = FMath::Min(Box.Min.Y, ActorBox.Min.Y);
+		Box.Max.X = FMath::Max(Box.Max.X, ActorBox.Max.X);
+		Box.Max.Y = FMath::Max(Box.Max.Y, ActorBox.Max.Y);
+	}
+	if (!Box.IsValid || Lowest == FloatMax)
+	{
+		return false;
+	}
+	WorldTopZ = Highest;
+	WorldBottomZ = FMath::Min(Lowest, Highest - FMath::Max(MinVerticalDepth, 0.0f));
+	bWorldBoundsValid = true;
+	WorldCenter = FVector((Box.Min.X + Box.Max.X) * 0.5, (Box.Min.Y + Box.Max.Y) * 0.5, 0.0);
+	WorldMidZ = (WorldBottomZ + WorldTopZ) * 0.5f;
+	WorldSize = FMath::Max(static_cast<float>(Box.Max.X - Box.Min.X), static_cast<float>(Box.Max.Y - Box.Min.Y));
+	return true;
+}
+
+void ASolarpunk_CityCreator::PlaceCities()
+{
+	InnerCityLocations.Reset();
+	OuterCityLocations.Reset();
+	InnerCityRecords.Reset();
+	OuterCityRecords.Reset();
+	BigTowerLocations.Reset();
+	InnerCityTowerLocations.Reset();
+	PendingTowerSpawns.Reset();
+
+	TArray<const AActor*> Anchors;
+	for (const AActor* Actor : WorldBoundsActors)
+	{
+		if (IsLive(Actor))
+		{
+			Anchors.Add(Actor);
+		}
+	}
+	if (Anchors.IsEmpty())
+	{
+		return;
+	}
+	const int32 AnchorCount = Anchors.Num();
+
+	// In double and clamped: a tiny diameter per city must not ask for millions.
+	const double Cities = std::floor(static_cast<double>(WorldSize) / FMath::Max(static_cast<double>(MapDiameterPerCity), 1.0)) + 1.0;
+	const int32 InnerCount = static_cast<int32>(FMath::Clamp(Cities, 1.0, static_cast<double>(MaxInnerCityCount)));
+
+	// Drawn even when both ends are 0: the draw sequence does not depend on it.
+	const int32 OuterCount = GenerationStream.RandRange(MinOuterCityCount, MaxOuterCityCount);
+
+	TArray<FVector2D> Placed;
+	const float InvInnerCount = 1.0f / static_cast<float>(InnerCount);
+	for (int32 I = 0; I < InnerCount; ++I)
+	{
+		const float Scaled = (static_cast<float>(I) + 0.5f) * static_cast<float>(AnchorCount) * InvInnerCount;
+		const int32 AnchorIndex = FMath::Max(FMath::Min(FMath::FloorToInt32(Scaled), AnchorCount - 1), 0);
+		const FVector AnchorLocation = RootLocation(Anchors[AnchorIndex]);
+		const int32 TowerCount = GenerationStream.RandRange(MinTowerCount, MaxTowerCount);
+		const int32 SmallCount = GenerationStream.RandRange(MinInnerSmallTowerCount, MaxInnerSmallTowerCount);
+		InnerCityLocations.Add(FVector(AnchorLocation.X, AnchorLocation.Y, WorldMidZ));
+		Placed.Add(FVector2D(AnchorLocation.X, AnchorLocation.Y));
+		InnerCityRecords.Add(PlaceCityTowers(FVector(AnchorLocation.X, AnchorLocation.Y, 0.0), TowerCount, SmallCount, 1.0f,
+			FMath::Max(InnerCityWidthFalloffRadiusMultiplier, 0.0f), FMath::Clamp(InnerCityWidthFalloffStrength, 0.0f, 1.0f), true,
+			false));
+	}
+
+	const float Half = FMath::Clamp(SunForbiddenAngle, 0.0f, 359.0f) * 0.008726646f;
+	const float Arc = 6.2831855f - 2.0f * Half;
+	const float Start = Half - 1.5707964f;
+	const float Uniformity = FMath::Clamp(OuterCityRingUniformity, 0.0f, 1.0f);
+	const int32 Attempts = FMath::Max(MaxOuterCityCenterAttempts, 1);
+	int32 PlacedOuter = 0;
+	for (int32 Slot = 0; Slot < OuterCount; ++Slot)
+	{
+		for (int32 Attempt = 0; Attempt < Attempts; ++Attempt)
+		{
+			const float AngleFraction = GenerationStream.GetFraction();
+			const float Distance = GenerationStream.FRandRange(MinOuterCityDistance, MaxOuterCityDistance);
+			const float RandomAngle = Start + AngleFraction * Arc;
+			const float EvenAngle = (static_cast<float>(Slot) + 0.5f) * Arc / static_cast<float>(OuterCount) + Start;
+			const float Angle = Uniformity * (EvenAngle - RandomAngle) + RandomAngle;
+			const FVector2D Candidate(WorldCenter.X + std::cos(Angle) * static_cast<double>(Distance),
+				WorldCenter.Y + std::sin(Angle) * static_cast<double>(Distance));
+			bool bTooClose = false;
+			if (MinOuterCitySeparation > 0.0001f)
+			{
+				for (const FVector2D& Other : Placed)
+				{
+					if (FVector2D::Distance(Candidate, Other) < static_cast<double>(MinOuterCitySeparation))
+					{
+						bTooClose = true;
+						break;
+					}
+				}
+			}
+			if (bTooClose)
+			{
+				continue;
+			}
+			const int32 TowerCount = GenerationStream.RandRange(MinOuterTowerCount, MaxOuterTowerCount);
+			const int32 SmallCount = GenerationStream.RandRange(MinOuterSmallTowerCount, MaxOuterSmallTowerCount);
+			OuterCityLocations.Add(FVector(Candidate.X, Candidate.Y, WorldMidZ));
+			Placed.Add(Candidate);
+			++PlacedOuter;
+			OuterCityRecords.Add(PlaceCityTowers(FVector(Candidate.X, Candidate.Y, 0.0), TowerCount, SmallCount,
+				FMath::Max(OuterCitySpreadMultiplier, 0.1f), FMath::Max(OuterCityWidthFalloffRadiusMultiplier, 0.0f),
+				FMath::Clamp(OuterCityWidthFalloffStrength, 0.0f, 1.0f), false, PlacedOuter == 1));
+			break;
+		}
+	}
+}
+
+FSolarpunkCityRecord ASolarpunk_CityCreator::PlaceCityTowers(const FVector& Center, int32 /*TowerCount*/, int32 /*SmallTowerCount*/,
+	float /*Spread*/, float /*FalloffRadiusFactor*/, float /*FalloffStrength*/, bool /*bInnerCity*/, bool /*bFirstOuterCity*/)
+{
+	// Towers are not grown yet: the city keeps its centre and empty ranges.
+	FSolarpunkCityRecord Record;
+	Record.Center = Center;
+	Record.BigTowerFirst = Record.BigTowerEnd = Record.SmallTowerFirst = Record.SmallTowerEnd = TowerColliders.Num();
+	return Record;
+}
+
+void ASolarpunk_CityCreator::FinishGeneration()
+{
+	bGenerationComplete = true;
+	const TWeakObjectPtr<ASolarpunk_CityCreator> Self(this);
+	OnGenerationComplete.Broadcast();
+	// A listener may have destroyed the creator: nothing more is done on it.
+	if (!Self.IsValid() || IsPendingKillPending())
+	{
+		return;
+	}
+	if (TowerColliderCleanupDelay < 0.0f || TowerColliders.IsEmpty())
+	{
+		return;
+	}
+	if (TowerColliderCleanupDelay == 0.0f)
+	{
+		DestroyTowerColliders();
+		return;
+	}
+	GetWorldTimerManager().SetTimer(ColliderCleanupTimer, this, &ASolarpunk_CityCreator::DestroyTowerColliders, TowerColliderCleanupDelay, false);
+}
+
+void ASolarpunk_CityCreator::DestroyTowerColliders()
+{
+	for (UCapsuleComponent* Collider : TowerColliders)
+	{
+		if (Collider != nullptr && IsValid(Collider) && !Collider->IsBeingDestroyed())
+		{
+			Collider->DestroyComponent(false);
+		}
+	}
+	TowerColliders.Reset();
+}
