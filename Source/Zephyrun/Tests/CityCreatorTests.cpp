@@ -13,6 +13,30 @@
 #include <functional>
 #include <vector>
 
+// Listens for completion and may destroy the creator from its handler.
+class UCityCompletionListener : public UObject
+{
+	KESTO_DECLARE_CLASS(UCityCompletionListener, UObject)
+
+public:
+	ASolarpunk_CityCreator* ToDestroy = nullptr;
+	int32 Calls = 0;
+
+	void OnDone()
+	{
+		++Calls;
+		if (ToDestroy != nullptr)
+		{
+			ToDestroy->Destroy();
+		}
+	}
+};
+
+KESTO_IMPLEMENT_CLASS(UCityCompletionListener, "/Script/ZephyrunTests", CLASS_None)
+{
+	B.Function<&UCityCompletionListener::OnDone>("OnDone", FUNC_None, {});
+}
+
 namespace
 {
 	class FCityCreatorTest : public ::testing::Test
@@ -407,5 +431,30 @@ TEST_F(FCityCreatorTest, ColliderCleanUpAfterTheDelay)
 			World->Tick(1.0f);
 		}
 		EXPECT_EQ(Creator->TowerColliders.IsEmpty(), Case.bGoneAfterSixSeconds) << Case.Delay;
+	}
+}
+
+TEST_F(FCityCreatorTest, AHandlerThatDestroysTheCreatorEndsThePass)
+{
+	AActor* Anchor = PlaceBounds(FVector::ZeroVector);
+	for (const bool bDestroy : {false, true})
+	{
+		ASolarpunk_CityCreator* Creator = MakeCreator([&](ASolarpunk_CityCreator* C) {
+			C->WorldBoundsActors = {Anchor};
+			C->TowerColliderCleanupDelay = 0.0f;
+		});
+		// Owned elsewhere, so only the clean-up could destroy it.
+		UCapsuleComponent* Capsule = NewObject<UCapsuleComponent>(Anchor, TEXT("Capsule"));
+		Capsule->RegisterComponent();
+		Creator->TowerColliders.Add(Capsule);
+		UCityCompletionListener* Listener = NewObject<UCityCompletionListener>();
+		Listener->ToDestroy = bDestroy ? Creator : nullptr;
+		Creator->OnGenerationComplete.AddDynamic(Listener, &UCityCompletionListener::OnDone);
+		Creator->GenerateCity();
+		EXPECT_EQ(Listener->Calls, 1);
+		EXPECT_TRUE(Creator->bGenerationComplete);
+		EXPECT_EQ(Creator->IsPendingKillPending(), bDestroy);
+		EXPECT_EQ(Capsule->IsBeingDestroyed(), !bDestroy) << bDestroy;
+		Listener->MarkAsGarbage();
 	}
 }
