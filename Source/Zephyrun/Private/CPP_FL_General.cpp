@@ -13,6 +13,7 @@ KESTO_IMPLEMENT_CLASS(UCPP_FL_General, ZEPHYRUN_PACKAGE, CLASS_None)
 	B.Function<&UCPP_FL_General::HasOverlappingZones>("HasOverlappingZones", FUNC_BlueprintCallable, {"A", "B"});
 	B.Function<&UCPP_FL_General::HexToLinearColor>("HexToLinearColor", FUNC_BlueprintCallable | FUNC_BlueprintPure, {"ColorString"});
 	B.Function<&UCPP_FL_General::GetParentClass>("GetParentClass", FUNC_BlueprintCallable | FUNC_BlueprintPure, {"input"});
+	B.Function<&UCPP_FL_General::CheckInternetConnectionWindows>("CheckInternetConnectionWindows", FUNC_BlueprintCallable | FUNC_BlueprintPure);
 }
 
 float UCPP_FL_General::CalculateZonePosition(float CurrentZone, const TArray<float>& ActiveZones, float ZoneFactor, float ActiveZoneMultiplier,

@@ -30,4 +30,7 @@ public:
 	static FLinearColor HexToLinearColor(const FString& ColorString);
 	// The super class; none for the root class and for none.
 	static UClass* GetParentClass(UClass* input);
+	// Whether a default route leads out through an interface that is up; no server
+	// is asked, so a reachable internet is not proven.
+	static bool CheckInternetConnectionWindows();
 };
