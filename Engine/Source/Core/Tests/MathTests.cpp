@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -450,6 +451,35 @@ TEST(FBoxTest, GrowsTransformsAndIntersects)
 	EXPECT_EQ(Box2.GetArea(), 4.0);
 	EXPECT_TRUE(Box2.IsInside(FVector2D(0, 2)));
 	EXPECT_FALSE(Box2.IsInside(FVector2D(1, 2)));
+}
+
+namespace
+{
+	// The sRGB curve in single precision as the conversion defines it: clamp, encode, round halves up.
+	uint8 EncodeSRGBAsWritten(float Linear)
+	{
+		const float C = FMath::Clamp(Linear, 0.0f, 1.0f);
+		const float E = C <= 0.0031308f ? C * 12.92f : FMath::Pow(C, 1.0f / 2.4f) * 1.055f - 0.055f;
+		return static_cast<uint8>(FMath::FloorToInt32(E * 255.0f + 0.5f));
+	}
+}
+
+TEST(FColorTest, SRGBEncodingByTableGivesTheCurvesBytes)
+{
+	// Every 1024th float of [0, 1] (an offline run checked all of them), then values the
+	// clamp decides, against the curve computed as written.
+	for (uint32 Bits = 0; Bits <= 0x3F800000u; Bits += 1024)
+	{
+		const float X = std::bit_cast<float>(Bits);
+		ASSERT_EQ(FLinearColor(X, X, X, 1.f).ToFColor(true).G, EncodeSRGBAsWritten(X)) << X;
+	}
+	const float Others[] = {-0.f, -1e-30f, -5.f, 1.f, 1.0000001f, 7.f, std::numeric_limits<float>::infinity(),
+		-std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 0.0031308f, std::nextafter(0.0031308f, 1.f)};
+	for (const float X : Others)
+	{
+		EXPECT_EQ(FLinearColor(X, 0.f, 0.f, 1.f).ToFColor(true).R, EncodeSRGBAsWritten(X)) << X;
+	}
+	EXPECT_EQ(FLinearColor(0.5f, 0.214f, 1.f, 0.5f).ToFColor(true), FColor(188, 127, 255, 128));
 }
 
 TEST(FColorTest, SRGBConversionRoundTripsEveryByte)

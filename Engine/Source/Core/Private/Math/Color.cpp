@@ -2,6 +2,10 @@
 
 #include "Math/Vector.h"
 
+#include <algorithm>
+#include <bit>
+#include <iterator>
+
 const float FLinearColor::sRGBToLinearTable[256] = {
 	0.0f, 0.000303526991f, 0.000607053982f, 0.000910580973f, 0.00121410796f, 0.00151763496f, 0.00182116195f, 0.00212468882f,
 	0.00242821593f, 0.0027317428f, 0.00303526991f, 0.00334653584f, 0.00367650739f, 0.00402471703f, 0.00439144205f, 0.00477695325f,
@@ -66,6 +70,43 @@ namespace
 		// Value is already clamped to [0, 1]; halves round up.
 		return static_cast<uint8>(FMath::FloorToInt32(Value * 255.0f + 0.5f));
 	}
+
+	// The encoded byte only grows with its input, so it is the number of thresholds at
+	// or below the input: Lower[k] is the smallest float of [0, 1] whose byte is at
+	// least k, found once by bisection over the floats' bit patterns with the curve
+	// itself. The bytes are the curve's exactly, without three powers a pixel.
+	struct FSRGBThresholds
+	{
+		float Lower[255];
+
+		FSRGBThresholds()
+		{
+			for (int32 K = 1; K <= 255; ++K)
+			{
+				uint32 Low = 0;
+				uint32 High = 0x3F800000u; // 1.0f, whose byte is 255
+				while (Low < High)
+				{
+					const uint32 Middle = Low + (High - Low) / 2;
+					if (QuantizeUnit(EncodeSRGB(std::bit_cast<float>(Middle))) >= K)
+					{
+						High = Middle;
+					}
+					else
+					{
+						Low = Middle + 1;
+					}
+				}
+				Lower[K - 1] = std::bit_cast<float>(Low);
+			}
+		}
+	};
+
+	uint8 EncodeSRGBByte(float Clamped)
+	{
+		static const FSRGBThresholds Thresholds;
+		return static_cast<uint8>(std::upper_bound(std::begin(Thresholds.Lower), std::end(Thresholds.Lower), Clamped) - std::begin(Thresholds.Lower));
+	}
 }
 
 FColor FLinearColor::ToFColorSRGB() const
@@ -81,9 +122,7 @@ FColor FLinearColor::ToFColor(bool bSRGB) const
 	const float FloatA = FMath::Clamp(A, 0.0f, 1.0f);
 	if (bSRGB)
 	{
-		FloatR = EncodeSRGB(FloatR);
-		FloatG = EncodeSRGB(FloatG);
-		FloatB = EncodeSRGB(FloatB);
+		return FColor(EncodeSRGBByte(FloatR), EncodeSRGBByte(FloatG), EncodeSRGBByte(FloatB), QuantizeUnit(FloatA));
 	}
 	return FColor(QuantizeUnit(FloatR), QuantizeUnit(FloatG), QuantizeUnit(FloatB), QuantizeUnit(FloatA));
 }
