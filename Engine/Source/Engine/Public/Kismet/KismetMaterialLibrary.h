@@ -11,7 +11,7 @@ class UKismetMaterialLibrary : public UBlueprintFunctionLibrary
 
 public:
 	// Sets the parameter in the world of WorldContextObject; a name the collection
-	// lacks is logged once per name and collection and changes nothing.
+	// lacks is logged (each time) and changes nothing.
 	static void SetScalarParameterValue(UObject* WorldContextObject, UMaterialParameterCollection* Collection, FName ParameterName,
 		float ParameterValue);
 	// The world's value, the default when unset, 0 for an unknown name.
