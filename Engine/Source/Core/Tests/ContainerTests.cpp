@@ -232,6 +232,46 @@ TEST(MultiMap, KeepsDuplicatesInSlotOrder)
 	EXPECT_EQ(Map.Num(), 1);
 }
 
+// Removing with a key or value read from the map itself: the element it came
+// from goes first, so the removal must keep comparing against a copy.
+TEST(MultiMap, RemoveWithAKeyOrValueThatLivesInTheMap)
+{
+	const FString Long(TEXT("a key long enough for the heap"));
+	const FString Other(TEXT("another key long enough for the heap"));
+	const FString Value(TEXT("a value long enough for the heap"));
+	struct FCase
+	{
+		const char* What;
+		bool bWithValue;
+		int32 Removed;
+	};
+	for (const FCase& C : {FCase{"Remove(It.Key())", false, 3}, FCase{"Remove(It.Key(), It.Value())", true, 2}})
+	{
+		TMultiMap<FString, FString> Map;
+		Map.Add(Long, Value);
+		Map.Add(Other, Value);
+		Map.Add(Long, Value);
+		Map.Add(Long, TEXT("a different value of some length"));
+		auto It = Map.CreateConstIterator();
+		const int32 Removed = C.bWithValue ? Map.Remove(It.Key(), It.Value()) : Map.Remove(It.Key());
+		EXPECT_EQ(Removed, C.Removed) << C.What;
+		EXPECT_EQ(Map.Num(Long), 3 - C.Removed) << C.What;
+		EXPECT_EQ(Map.Num(Other), 1) << C.What;
+	}
+}
+
+// A map appended to itself keeps what it has, copied or moved.
+TEST(SparseMap, AppendOfItselfChangesNothing)
+{
+	TMap<FString, int32> Map = {{TEXT("one"), 1}, {TEXT("two"), 2}};
+	Map.Append(Map);
+	EXPECT_EQ(Map.Num(), 2);
+	Map.Append(MoveTemp(Map));
+	ASSERT_EQ(Map.Num(), 2);
+	EXPECT_EQ(Map[TEXT("one")], 1);
+	EXPECT_EQ(Map[TEXT("two")], 2);
+}
+
 TEST(Array, BasicOperations)
 {
 	TArray<int32> A = {5, 1, 4};
@@ -380,6 +420,21 @@ TEST(ArrayDeath, OutOfRangeIndexStops)
 		"Array has changed during ranged-for iteration");
 	TMap<int32, int32> Map;
 	EXPECT_DEATH((void)Map[5], "Key not found");
+}
+
+// Counts near the type's limit fail their check with its message instead of
+// overflowing inside it.
+TEST(ArrayDeath, HugeCountsFailTheirChecks)
+{
+	TArray<int32> A = {1, 2, 3};
+	FString S(TEXT("abc"));
+	EXPECT_DEATH(A.RemoveAt(1, MAX_int32), "Array index out of bounds: 2147483647 into an array of size 3");
+	EXPECT_DEATH(A.RemoveAtSwap(1, MAX_int32), "Array index out of bounds: 2147483647 into an array of size 3");
+	EXPECT_DEATH(A.AddDefaulted(MAX_int32), "Array size overflow");
+	EXPECT_DEATH(A.AddZeroed(MAX_int32), "Array size overflow");
+	EXPECT_DEATH(A.InsertDefaulted(1, MAX_int32), "Array size overflow");
+	EXPECT_DEATH((void)TArrayView<int32>(A).Slice(1, MAX_int32), "Assertion failed");
+	EXPECT_DEATH(S.RemoveAt(1, MAX_int32), "String index out of bounds: Index 1, count 2147483647");
 }
 
 TEST(SharedPointers, OwnershipAndWeakness)

@@ -152,6 +152,35 @@ TEST(ThreadTest, KillAndDeleteStopTheRunnableAndWaitForIt)
 	EXPECT_EQ(Deleted.Calls().back(), "Exit");
 }
 
+// A runnable that deletes its own thread object in Run (the thread detaches):
+// nothing of the freed object is used after Run returns, and Exit still runs.
+TEST(ThreadTest, DeletedFromItsOwnRunStillExits)
+{
+	class FSelfDeleting final : public FRunnable
+	{
+	public:
+		uint32 Run() override
+		{
+			if (Ready.Wait(WaitLimitMs))
+			{
+				delete Thread.load();
+			}
+			return 0;
+		}
+		void Exit() override { Exited.Trigger(); }
+
+		std::atomic<FRunnableThread*> Thread{nullptr};
+		FEvent Ready{true};
+		FEvent Exited{true};
+	};
+	// Static: the detached thread may still be leaving Exit when the test ends.
+	static FSelfDeleting Runnable;
+	Runnable.Thread = FRunnableThread::Create(&Runnable, TEXT("SelfDeleting"));
+	ASSERT_NE(Runnable.Thread.load(), nullptr);
+	Runnable.Ready.Trigger();
+	EXPECT_TRUE(Runnable.Exited.Wait(WaitLimitMs));
+}
+
 TEST(ThreadTest, PrioritiesBecomeNiceValuesRelativeToTheProcess)
 {
 	const bool bMayRaise = ::geteuid() == 0;

@@ -145,12 +145,15 @@ void FRunnableThread::ThreadMain()
 	ApplyPriority(Tid, ThreadPriority.load());
 	ApplyAffinity(AffinityMask);
 
-	const bool bInitialized = Runnable->Init();
+	// Run may delete this thread object (the thread then detaches): after it
+	// returns only locals are used.
+	FRunnable* const Work = Runnable;
+	const bool bInitialized = Work->Init();
 	Impl->InitDone.Trigger();
 	if (bInitialized)
 	{
-		Runnable->Run();
-		Runnable->Exit();
+		Work->Run();
+		Work->Exit();
 	}
 }
 

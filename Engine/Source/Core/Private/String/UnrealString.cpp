@@ -152,7 +152,8 @@ void FString::InsertAt(int32 Index, const FString& Characters)
 void FString::RemoveAt(int32 Index, int32 Count, bool bAllowShrinking)
 {
 	(void)bAllowShrinking;
-	checkf(Index >= 0 && Count >= 0 && Index + Count <= Len(), TEXT("String index out of bounds: Index %i from a string with a length of %i"), Index, Len());
+	checkf(Index >= 0 && Count >= 0 && Index <= Len() && Count <= Len() - Index,
+		TEXT("String index out of bounds: Index %i, count %i from a string with a length of %i"), Index, Count, Len());
 	Data.erase(static_cast<SIZE_T>(Index), static_cast<SIZE_T>(Count));
 }
 

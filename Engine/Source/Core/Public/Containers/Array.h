@@ -328,9 +328,8 @@ public:
 	// Adds Count value-initialised elements; returns the index of the first one.
 	SizeType AddDefaulted(SizeType Count = 1)
 	{
-		check(Count >= 0);
 		const SizeType Index = ArrayNum;
-		Reserve(ArrayNum + Count, true);
+		Reserve(NumAfterAdding(Count), true);
 		for (SizeType I = 0; I < Count; ++I)
 		{
 			new (Data + ArrayNum + I) ElementType();
@@ -364,9 +363,8 @@ public:
 	{
 		static_assert(std::is_trivially_copyable_v<ElementType> || std::is_trivially_default_constructible_v<ElementType>,
 			"AddUninitialized is for trivial element types");
-		check(Count >= 0);
 		const SizeType Index = ArrayNum;
-		Reserve(ArrayNum + Count, true);
+		Reserve(NumAfterAdding(Count), true);
 		std::memset(static_cast<void*>(Data + Index), 0, sizeof(ElementType) * static_cast<SIZE_T>(Count));
 		ArrayNum += Count;
 		return Index;
@@ -393,7 +391,7 @@ public:
 			Append(MoveTemp(Copy));
 			return;
 		}
-		Reserve(ArrayNum + Source.Num(), true);
+		Reserve(NumAfterAdding(Source.Num()), true);
 		for (SizeType I = 0; I < Source.Num(); ++I)
 		{
 			new (Data + ArrayNum + I) ElementType(MoveTemp(Source.GetData()[I]));
@@ -522,9 +520,7 @@ public:
 		{
 			return;
 		}
-		checkf(Count > 0 && Index >= 0 && Index <= ArrayNum && Index + Count <= ArrayNum,
-			TEXT("Array index out of bounds: %lld into an array of size %lld"),
-			static_cast<long long>(Index + Count - 1), static_cast<long long>(ArrayNum));
+		CheckRange(Index, Count);
 		for (SizeType I = Index; I + Count < ArrayNum; ++I)
 		{
 			Data[I] = MoveTemp(Data[I + Count]);
@@ -546,9 +542,7 @@ public:
 		{
 			return;
 		}
-		checkf(Count > 0 && Index >= 0 && Index + Count <= ArrayNum,
-			TEXT("Array index out of bounds: %lld into an array of size %lld"),
-			static_cast<long long>(Index + Count - 1), static_cast<long long>(ArrayNum));
+		CheckRange(Index, Count);
 		const SizeType NumAfter = ArrayNum - Index - Count;
 		const SizeType NumToMove = NumAfter < Count ? NumAfter : Count;
 		for (SizeType I = 0; I < NumToMove; ++I)
@@ -1023,6 +1017,22 @@ private:
 		}
 	}
 
+	// The size after adding Count elements, checked in a form that cannot overflow.
+	SizeType NumAfterAdding(SizeType Count) const
+	{
+		checkf(Count >= 0 && Count < MAX_int32 - ArrayNum, TEXT("Array size overflow: %lld more elements for an array of size %lld"),
+			static_cast<long long>(Count), static_cast<long long>(ArrayNum));
+		return ArrayNum + Count;
+	}
+
+	// [Index, Index + Count) lies inside the array (Count > 0), checked without overflow.
+	void CheckRange(SizeType Index, SizeType Count) const
+	{
+		checkf(Count > 0 && Index >= 0 && Index <= ArrayNum && Count <= ArrayNum - Index,
+			TEXT("Array index out of bounds: %lld into an array of size %lld"),
+			static_cast<long long>(Index) + static_cast<long long>(Count) - 1, static_cast<long long>(ArrayNum));
+	}
+
 	static SizeType CalculateGrowth(SizeType NeededNum)
 	{
 		checkf(NeededNum >= 0, TEXT("Array size overflow"));
@@ -1103,7 +1113,7 @@ private:
 		{
 			return;
 		}
-		Reserve(ArrayNum + Count, ArrayNum > 0);
+		Reserve(NumAfterAdding(Count), ArrayNum > 0);
 		for (SizeType I = 0; I < Count; ++I)
 		{
 			new (Data + ArrayNum + I) ElementType(Ptr[I]);
@@ -1118,7 +1128,7 @@ private:
 		{
 			return;
 		}
-		Reserve(ArrayNum + Count, true);
+		Reserve(NumAfterAdding(Count), true);
 		for (SizeType I = ArrayNum - 1; I >= Index; --I)
 		{
 			new (Data + I + Count) ElementType(MoveTemp(Data[I]));
@@ -1195,7 +1205,7 @@ public:
 	ElementType* end() const { return DataPtr + ArrayNum; }
 	TArrayView Slice(SizeType Index, SizeType InNum) const
 	{
-		check(Index >= 0 && InNum >= 0 && Index + InNum <= ArrayNum);
+		check(Index >= 0 && InNum >= 0 && Index <= ArrayNum && InNum <= ArrayNum - Index);
 		return TArrayView(DataPtr + Index, InNum);
 	}
 

@@ -393,6 +393,11 @@ public:
 
 	void Append(const TMap& Other)
 	{
+		// Its own pairs are already here.
+		if (&Other == this)
+		{
+			return;
+		}
 		this->Reserve(this->Num() + Other.Num());
 		for (const ElementType& Pair : Other)
 		{
@@ -402,6 +407,10 @@ public:
 
 	void Append(TMap&& Other)
 	{
+		if (&Other == this)
+		{
+			return;
+		}
 		this->Reserve(this->Num() + Other.Num());
 		for (ElementType& Pair : Other)
 		{
@@ -499,8 +508,18 @@ public:
 
 	using Super::Remove;
 
-	int32 Remove(KeyConstPointerType Key, const ValueType& Value)
+	// Key and Value may live in the map (It.Key()): copies are compared, as
+	// the elements they came from may go first.
+	int32 Remove(KeyConstPointerType InKey)
 	{
+		const KeyType Key = InKey;
+		return Super::Remove(Key);
+	}
+
+	int32 Remove(KeyConstPointerType InKey, const ValueType& InValue)
+	{
+		const KeyType Key = InKey;
+		const ValueType Value = InValue;
 		int32 NumRemoved = 0;
 		for (auto It = this->Pairs.CreateIterator(); It; ++It)
 		{
