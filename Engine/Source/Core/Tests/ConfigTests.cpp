@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -53,6 +57,8 @@ namespace
 		"OffWord=OFF\n"
 		"OneNumber=1\n"
 		"Word=maybe\n"
+		"Huge=3000000000\n"
+		"Tiny=-3000000000\n"
 		"[Lists]\n"
 		"Item=a\n"
 		"+Item=b\n"
@@ -130,12 +136,16 @@ TEST_F(ConfigTest, ConvertsNumbersAndBooleansAsTheCLibraryAndTheEngineDo)
 		const TCHAR* Key;
 		int32 Expected;
 	};
-	for (const FIntCase& Case : {FIntCase{u"Int", 42}, FIntCase{u"Negative", -7}, FIntCase{u"Leading", 12}, FIntCase{u"Word", 0}})
+	for (const FIntCase& Case : {FIntCase{u"Int", 42}, FIntCase{u"Negative", -7}, FIntCase{u"Leading", 12}, FIntCase{u"Word", 0},
+			 FIntCase{u"Huge", MAX_int32}, FIntCase{u"Tiny", MIN_int32}})
 	{
 		int32 Value = 99;
 		EXPECT_TRUE(Config.GetInt(TEXT("Numbers"), Case.Key, Value, Path));
 		EXPECT_EQ(Value, Case.Expected) << FString(Case.Key).ToUTF8();
 	}
+	int64 Wide = 0;
+	EXPECT_TRUE(Config.GetInt64(TEXT("Numbers"), TEXT("Huge"), Wide, Path));
+	EXPECT_EQ(Wide, 3000000000LL);
 
 	struct FBoolCase
 	{
@@ -168,6 +178,108 @@ TEST_F(ConfigTest, ArrayOperatorsAddRemoveAndClearValues)
 	EXPECT_EQ(Items[0], FString(TEXT("b")));
 	EXPECT_EQ(Items[1], FString(TEXT("b")));
 	EXPECT_EQ(Config.GetArray(TEXT("Lists"), TEXT("Gone"), Items, Path), 0);
+}
+
+// The indexed section against a plain list of entries worked the simple way,
+// over random operations on a few keys (in mixed case) and values.
+TEST(ConfigSection, AgreesWithAPlainListUnderRandomOperations)
+{
+	struct FModelEntry
+	{
+		std::string Key;
+		std::string Value;
+	};
+	const auto Fold = [](std::string Text)
+	{
+		for (char& C : Text)
+		{
+			C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+		}
+		return Text;
+	};
+	const char* const Keys[] = {"Key", "KEY", "other", "Other", "third"};
+	const char* const Values[] = {"a", "A", "b", "c"};
+	std::mt19937 Random(33);
+	FConfigSection Section;
+	std::vector<FModelEntry> Model;
+	for (int32 Step = 0; Step < 4000; ++Step)
+	{
+		const std::string Key = Keys[Random() % 5];
+		const std::string Value = Values[Random() % 4];
+		const auto SameKey = [&](const FModelEntry& E) { return Fold(E.Key) == Fold(Key); };
+		switch (Random() % 6)
+		{
+		case 0:
+		{
+			const auto First = std::find_if(Model.begin(), Model.end(), SameKey);
+			if (First == Model.end())
+			{
+				Model.push_back({Key, Value});
+			}
+			else
+			{
+				First->Value = Value;
+				Model.erase(std::remove_if(First + 1, Model.end(), SameKey), Model.end());
+			}
+			Section.Set(FString(Key.c_str()), FString(Value.c_str()));
+			break;
+		}
+		case 1:
+		case 2:
+			Model.push_back({Key, Value});
+			Section.Add(FString(Key.c_str()), FString(Value.c_str()));
+			break;
+		case 3:
+			if (std::none_of(Model.begin(), Model.end(), [&](const FModelEntry& E) { return SameKey(E) && E.Value == Value; }))
+			{
+				Model.push_back({Key, Value});
+			}
+			Section.AddUnique(FString(Key.c_str()), FString(Value.c_str()));
+			break;
+		case 4:
+		{
+			const auto Found = std::find_if(Model.begin(), Model.end(), [&](const FModelEntry& E) { return SameKey(E) && E.Value == Value; });
+			if (Found != Model.end())
+			{
+				Model.erase(Found);
+			}
+			Section.RemoveValue(FString(Key.c_str()), FString(Value.c_str()));
+			break;
+		}
+		default:
+			if (Random() % 4 == 0)
+			{
+				Model.erase(std::remove_if(Model.begin(), Model.end(), SameKey), Model.end());
+				Section.Remove(FString(Key.c_str()));
+			}
+			break;
+		}
+
+		const std::vector<FConfigSection::FEntry> Entries = Section.GetEntries();
+		ASSERT_EQ(Entries.size(), Model.size()) << "step " << Step;
+		for (size_t I = 0; I < Model.size(); ++I)
+		{
+			ASSERT_EQ(Entries[I].Key.ToUTF8(), Model[I].Key) << "step " << Step;
+			ASSERT_EQ(Entries[I].Value.ToUTF8(), Model[I].Value) << "step " << Step;
+		}
+		TArray<FString> Found;
+		Section.MultiFind(FString(Key.c_str()), Found);
+		std::vector<std::string> Expected;
+		for (const FModelEntry& E : Model)
+		{
+			if (SameKey(E))
+			{
+				Expected.push_back(E.Value);
+			}
+		}
+		ASSERT_EQ(static_cast<size_t>(Found.Num()), Expected.size()) << "step " << Step;
+		const FString* First = Section.Find(FString(Key.c_str()));
+		ASSERT_EQ(First != nullptr, !Expected.empty()) << "step " << Step;
+		if (First != nullptr)
+		{
+			ASSERT_EQ(First->ToUTF8(), Expected.front()) << "step " << Step;
+		}
+	}
 }
 
 TEST_F(ConfigTest, ReadsUtf16FilesWithAByteOrderMarkAndUtf8WithOne)

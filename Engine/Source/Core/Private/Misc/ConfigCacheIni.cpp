@@ -1,5 +1,6 @@
 #include "Misc/ConfigCacheIni.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -152,88 +153,216 @@ namespace
 
 // FConfigSection
 
+namespace
+{
+	std::u16string FoldedKey(const FString& Key)
+	{
+		std::u16string Folded = ToStd(Key);
+		for (char16_t& C : Folded)
+		{
+			C = FoldAscii(C);
+		}
+		return Folded;
+	}
+
+	std::u16string KeyValueIndex(const std::u16string& Folded, const FString& Value)
+	{
+		std::u16string Index = Folded;
+		Index.push_back(u'\0');
+		Index.append(*Value, static_cast<size_t>(Value.Len()));
+		return Index;
+	}
+}
+
+const FConfigSection::FKeyEntries* FConfigSection::FindKey(const FString& Key) const
+{
+	const auto Found = Keys.find(FoldedKey(Key));
+	return Found != Keys.end() ? &Found->second : nullptr;
+}
+
 const FString* FConfigSection::Find(const FString& Key) const
 {
-	for (const FEntry& Entry : Entries)
-	{
-		if (EqualsIgnoreCase(Entry.Key, Key))
-		{
-			return &Entry.Value;
-		}
-	}
-	return nullptr;
+	const FKeyEntries* Keyed = FindKey(Key);
+	return Keyed != nullptr ? &Slots[Keyed->Order.Front()].Entry.Value : nullptr;
 }
 
 void FConfigSection::MultiFind(const FString& Key, TArray<FString>& OutValues) const
 {
-	for (const FEntry& Entry : Entries)
+	if (const FKeyEntries* Keyed = FindKey(Key))
 	{
-		if (EqualsIgnoreCase(Entry.Key, Key))
+		for (size_t I = Keyed->Order.Head; I < Keyed->Order.Slots.size(); ++I)
 		{
-			OutValues.Add(Entry.Value);
+			const FSlot& Slot = Slots[Keyed->Order.Slots[I]];
+			if (Slot.bAlive)
+			{
+				OutValues.Add(Slot.Entry.Value);
+			}
+		}
+	}
+}
+
+void FConfigSection::Append(const FString& Key, const FString& Value)
+{
+	const size_t Slot = Slots.size();
+	Slots.push_back(FSlot{FEntry{Key, Value}});
+	const std::u16string Folded = FoldedKey(Key);
+	FKeyEntries& Keyed = Keys[Folded];
+	Keyed.Order.Slots.push_back(Slot);
+	++Keyed.NumAlive;
+	KeyValues[KeyValueIndex(Folded, Value)].Slots.push_back(Slot);
+}
+
+void FConfigSection::DropErasedFront(FSlotList& List) const
+{
+	while (!List.IsEmpty() && !Slots[List.Front()].bAlive)
+	{
+		++List.Head;
+	}
+	// Release what the front has passed once it is most of the list.
+	if (List.Head > 16 && List.Head * 2 > List.Slots.size())
+	{
+		List.Slots.erase(List.Slots.begin(), List.Slots.begin() + static_cast<std::ptrdiff_t>(List.Head));
+		List.Head = 0;
+	}
+}
+
+void FConfigSection::EraseFirstWithValue(const std::u16string& Folded, const FString& Value)
+{
+	const auto SameValue = KeyValues.find(KeyValueIndex(Folded, Value));
+	if (SameValue == KeyValues.end())
+	{
+		return;
+	}
+	Slots[SameValue->second.Front()].bAlive = false;
+	++NumErased;
+	DropErasedFront(SameValue->second);
+	if (SameValue->second.IsEmpty())
+	{
+		KeyValues.erase(SameValue);
+	}
+	const auto Found = Keys.find(Folded);
+	FKeyEntries& Keyed = Found->second;
+	if (--Keyed.NumAlive == 0)
+	{
+		Keys.erase(Found);
+		return;
+	}
+	DropErasedFront(Keyed.Order);
+	// Erased slots in the middle of the key's list: sweep them once they outnumber the living.
+	if (Keyed.Order.Slots.size() - Keyed.Order.Head > 2 * Keyed.NumAlive)
+	{
+		std::erase_if(Keyed.Order.Slots, [this](size_t Slot) { return !Slots[Slot].bAlive; });
+		Keyed.Order.Head = 0;
+	}
+}
+
+void FConfigSection::CompactIfSparse()
+{
+	if (NumErased < 64 || NumErased < Slots.size() / 2)
+	{
+		return;
+	}
+	std::vector<FSlot> Old;
+	Old.swap(Slots);
+	Keys.clear();
+	KeyValues.clear();
+	NumErased = 0;
+	for (FSlot& Slot : Old)
+	{
+		if (Slot.bAlive)
+		{
+			Append(Slot.Entry.Key, Slot.Entry.Value);
 		}
 	}
 }
 
 void FConfigSection::Set(const FString& Key, const FString& Value)
 {
-	for (size_t Index = 0; Index < Entries.size(); ++Index)
+	const std::u16string Folded = FoldedKey(Key);
+	const auto Found = Keys.find(Folded);
+	if (Found == Keys.end())
 	{
-		if (EqualsIgnoreCase(Entries[Index].Key, Key))
+		Append(Key, Value);
+		return;
+	}
+	// Keep the key's first place, drop its other values.
+	FKeyEntries& Keyed = Found->second;
+	const size_t First = Keyed.Order.Front();
+	for (size_t I = Keyed.Order.Head; I < Keyed.Order.Slots.size(); ++I)
+	{
+		FSlot& Slot = Slots[Keyed.Order.Slots[I]];
+		if (Slot.bAlive)
 		{
-			// Keep the key's first place, drop its other values.
-			Entries[Index].Value = Value;
-			for (size_t Later = Entries.size(); Later-- > Index + 1;)
+			KeyValues.erase(KeyValueIndex(Folded, Slot.Entry.Value));
+			if (Keyed.Order.Slots[I] != First)
 			{
-				if (EqualsIgnoreCase(Entries[Later].Key, Key))
-				{
-					Entries.erase(Entries.begin() + static_cast<std::ptrdiff_t>(Later));
-				}
+				Slot.bAlive = false;
+				++NumErased;
 			}
-			return;
 		}
 	}
-	Entries.push_back(FEntry{Key, Value});
+	Keyed.Order.Slots.assign(1, First);
+	Keyed.Order.Head = 0;
+	Keyed.NumAlive = 1;
+	Slots[First].Entry.Value = Value;
+	KeyValues[KeyValueIndex(Folded, Value)].Slots.assign(1, First);
+	CompactIfSparse();
 }
 
 void FConfigSection::Add(const FString& Key, const FString& Value)
 {
-	Entries.push_back(FEntry{Key, Value});
+	Append(Key, Value);
 }
 
 void FConfigSection::AddUnique(const FString& Key, const FString& Value)
 {
-	for (const FEntry& Entry : Entries)
+	if (!KeyValues.contains(KeyValueIndex(FoldedKey(Key), Value)))
 	{
-		if (EqualsIgnoreCase(Entry.Key, Key) && Entry.Value.Equals(Value, ESearchCase::CaseSensitive))
-		{
-			return;
-		}
+		Append(Key, Value);
 	}
-	Add(Key, Value);
 }
 
 void FConfigSection::RemoveValue(const FString& Key, const FString& Value)
 {
-	for (size_t Index = 0; Index < Entries.size(); ++Index)
-	{
-		if (EqualsIgnoreCase(Entries[Index].Key, Key) && Entries[Index].Value.Equals(Value, ESearchCase::CaseSensitive))
-		{
-			Entries.erase(Entries.begin() + static_cast<std::ptrdiff_t>(Index));
-			return;
-		}
-	}
+	EraseFirstWithValue(FoldedKey(Key), Value);
+	CompactIfSparse();
 }
 
 void FConfigSection::Remove(const FString& Key)
 {
-	for (size_t Index = Entries.size(); Index-- > 0;)
+	const std::u16string Folded = FoldedKey(Key);
+	const auto Found = Keys.find(Folded);
+	if (Found == Keys.end())
 	{
-		if (EqualsIgnoreCase(Entries[Index].Key, Key))
+		return;
+	}
+	const FSlotList& Order = Found->second.Order;
+	for (size_t I = Order.Head; I < Order.Slots.size(); ++I)
+	{
+		FSlot& Slot = Slots[Order.Slots[I]];
+		if (Slot.bAlive)
 		{
-			Entries.erase(Entries.begin() + static_cast<std::ptrdiff_t>(Index));
+			KeyValues.erase(KeyValueIndex(Folded, Slot.Entry.Value));
+			Slot.bAlive = false;
+			++NumErased;
 		}
 	}
+	Keys.erase(Found);
+	CompactIfSparse();
+}
+
+std::vector<FConfigSection::FEntry> FConfigSection::GetEntries() const
+{
+	std::vector<FEntry> Result;
+	Result.reserve(Slots.size() - NumErased);
+	for (const FSlot& Slot : Slots)
+	{
+		if (Slot.bAlive)
+		{
+			Result.push_back(Slot.Entry);
+		}
+	}
+	return Result;
 }
 
 // FConfigFile
@@ -414,7 +543,9 @@ namespace
 
 bool FConfigCacheIni::GetInt(const TCHAR* Section, const TCHAR* Key, int32& Value, const FString& Filename)
 {
-	return GetConverted(*this, Section, Key, Value, Filename, ParseInt64);
+	// Out of range clamps, as FCString::Atoi does.
+	return GetConverted(*this, Section, Key, Value, Filename,
+		[](const FString& Text) { return std::clamp<int64>(ParseInt64(Text), MIN_int32, MAX_int32); });
 }
 
 bool FConfigCacheIni::GetInt64(const TCHAR* Section, const TCHAR* Key, int64& Value, const FString& Filename)

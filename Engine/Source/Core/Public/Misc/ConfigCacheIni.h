@@ -8,10 +8,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One section of a configuration file: keys in file order, each with one or more
-// values. Keys are compared without regard to case.
+// values. Keys are compared without regard to case. Every operation finds its key
+// through an index (and a value of the key through the key's own index), so reading
+// a file takes time in proportion to its length.
 class FConfigSection
 {
 public:
@@ -27,21 +30,53 @@ public:
 	// All values of the key, in order.
 	void MultiFind(const FString& Key, TArray<FString>& OutValues) const;
 
-	// Replaces every value of the key with this one.
+	// Replaces every value of the key with this one (in the key's first place).
 	void Set(const FString& Key, const FString& Value);
 
 	// Adds a value (AddUnique: only if the key does not hold that value already).
 	void Add(const FString& Key, const FString& Value);
 	void AddUnique(const FString& Key, const FString& Value);
 
-	// Removes one value of the key, or every value of the key.
+	// Removes one value of the key (its first), or every value of the key.
 	void RemoveValue(const FString& Key, const FString& Value);
 	void Remove(const FString& Key);
 
-	const std::vector<FEntry>& GetEntries() const { return Entries; }
+	// Every entry in file order.
+	std::vector<FEntry> GetEntries() const;
 
 private:
-	std::vector<FEntry> Entries;
+	struct FSlot
+	{
+		FEntry Entry;
+		bool bAlive = true;
+	};
+	// Slot numbers in file order (they only grow). A list may hold slots
+	// erased since, but never at its front (Slots[Head]).
+	struct FSlotList
+	{
+		std::vector<size_t> Slots;
+		size_t Head = 0;
+		size_t Front() const { return Slots[Head]; }
+		bool IsEmpty() const { return Head == Slots.size(); }
+	};
+	struct FKeyEntries
+	{
+		FSlotList Order;
+		size_t NumAlive = 0;
+	};
+
+	const FKeyEntries* FindKey(const FString& Key) const;
+	void Append(const FString& Key, const FString& Value);
+	void EraseFirstWithValue(const std::u16string& Folded, const FString& Value);
+	void DropErasedFront(FSlotList& List) const;
+	void CompactIfSparse();
+
+	std::vector<FSlot> Slots;
+	size_t NumErased = 0;
+	// Keyed by the ASCII-folded key.
+	std::unordered_map<std::u16string, FKeyEntries> Keys;
+	// Keyed by the folded key, a NUL and the value (compared exactly).
+	std::unordered_map<std::u16string, FSlotList> KeyValues;
 };
 
 // One parsed ini file. Section names are compared without regard to case.
