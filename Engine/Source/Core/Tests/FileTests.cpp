@@ -4,11 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Containers/StringConv.h"
 #include "FileTestSupport.h"
 #include "HAL/FileManager.h"
 #include "HAL/PlatformFile.h"
@@ -200,6 +205,100 @@ TEST_F(FileTest, NamesBeyondAsciiReachTheSystemAsUtf8)
 	Physical().FindFiles(Found, *Temp.Path(), TEXT(".txt"));
 	ASSERT_EQ(Found.Num(), 1);
 	EXPECT_EQ(FPaths::GetCleanFilename(Found[0]).GetStdString(), u"Gr\u00FC\u00DFe-\u20AC.txt");
+}
+
+// Names that are not UTF-8 (Latin-1 bytes here) are listed under names that
+// open, delete and copy the very files the system holds.
+TEST_F(FileTest, NamesThatAreNotUtf8AreListedOpenedDeletedAndCopied)
+{
+	const std::string Cafe = "caf\xE9.temp";
+	const std::string Folder = "dir\xE9";
+	const std::string Inner = Folder + "/f\xE9\xFF";
+	WriteFile(N(Cafe), "one");
+	ASSERT_EQ(::mkdir(N(Folder).c_str(), 0755), 0);
+	WriteFile(N(Inner), "three!");
+	WriteFile(N("ok-\xC3\xA9"), "four");
+
+	std::map<std::string, FString> Listed;
+	EXPECT_TRUE(Physical().IterateDirectoryRecursively(*Temp.Path(), [&](const TCHAR* Path, bool) {
+		Listed[KestoUtf::Utf16ToPathBytes(std::u16string_view(Path)).substr(Temp.Native().size())] = FString(Path);
+		return true;
+	}));
+	ASSERT_EQ(Listed.size(), 4u);
+	for (const char* Name : {"caf\xE9.temp", "dir\xE9", "dir\xE9/f\xE9\xFF", "ok-\xC3\xA9"})
+	{
+		ASSERT_TRUE(Listed.count(Name)) << Hex(Name);
+	}
+	// The valid name is plain text; the others keep their bytes.
+	EXPECT_EQ(FPaths::GetCleanFilename(Listed["ok-\xC3\xA9"]).GetStdString(), u"ok-\u00E9");
+	EXPECT_EQ(Physical().FileSize(*Listed[Cafe]), 3);
+	EXPECT_EQ(Physical().FileSize(*Listed[Inner]), 6);
+	EXPECT_TRUE(Physical().DirectoryExists(*Listed[Folder]));
+
+	TArray<FString> Wildcard;
+	IFileManager::Get().FindFiles(Wildcard, *(Temp.Path() + TEXT("*.temp")), true, false);
+	ASSERT_EQ(Wildcard.Num(), 1);
+	EXPECT_EQ(Temp.Path() + Wildcard[0], Listed[Cafe]);
+
+	EXPECT_TRUE(Physical().CopyDirectoryTree(*(Temp.Path() + TEXT("copy")), *Listed[Folder], false));
+	EXPECT_EQ(RunCommand("diff -r " + Quote(N(Folder)) + " " + Quote(N("copy"))).ExitCode, 0);
+	EXPECT_TRUE(Physical().DeleteFile(*Listed[Cafe]));
+	EXPECT_NE(::access(N(Cafe).c_str(), F_OK), 0) << "the listed name deleted the file";
+	EXPECT_TRUE(Physical().DeleteDirectoryRecursively(*Listed[Folder]));
+	EXPECT_NE(::access(N(Folder).c_str(), F_OK), 0);
+}
+
+// The escape for bytes that are not UTF-8 is the one Python calls
+// "surrogateescape": the same code units for any byte sequence, and back to the
+// same bytes.
+TEST_F(FileTest, PathBytesRoundTripAndMatchPythonsSurrogateEscape)
+{
+	std::vector<std::string> Samples = {"caf\xE9", "\xC3\xA9", "\xC3", "\xE2\x82", "\xE2\x82\xAC\x80", "\xED\xA0\x80", "\xF0\x9F\x98\x80",
+		"\xF4\x90\x80\x80", "\xC0\xAF", "\xFF\xFE", "a\x80" "b"};
+	std::mt19937 Random(8);
+	for (int32 I = 0; I < 300; ++I)
+	{
+		std::string Bytes;
+		const int32 Len = 1 + static_cast<int32>(Random() % 12);
+		for (int32 K = 0; K < Len; ++K)
+		{
+			// Mostly high bytes, where UTF-8's rules live.
+			Bytes.push_back(static_cast<char>(Random() % 4 == 0 ? 1 + Random() % 127 : 0x80 + Random() % 128));
+		}
+		Samples.push_back(Bytes);
+	}
+	std::string HexLines;
+	std::vector<std::u16string> Ours;
+	for (const std::string& Bytes : Samples)
+	{
+		const std::u16string Units = KestoUtf::PathBytesToUtf16(Bytes);
+		EXPECT_EQ(Hex(KestoUtf::Utf16ToPathBytes(Units)), Hex(Bytes));
+		Ours.push_back(Units);
+		HexLines += Hex(Bytes) + "\n";
+	}
+	WriteFile(N("samples"), HexLines);
+	WriteFile(N("decode.py"),
+		"import sys\n"
+		"for line in open(sys.argv[1]):\n"
+		"    text = bytes.fromhex(line.strip()).decode('utf-8', 'surrogateescape')\n"
+		"    print(text.encode('utf-16-le', 'surrogatepass').hex())\n");
+	const FCommandResult Python = RunCommand("python3 " + Quote(N("decode.py")) + " " + Quote(N("samples")));
+	ASSERT_EQ(Python.ExitCode, 0);
+	std::istringstream Lines(Python.Output);
+	std::string Line;
+	for (size_t I = 0; I < Samples.size(); ++I)
+	{
+		ASSERT_TRUE(std::getline(Lines, Line));
+		std::string Units;
+		for (const char16_t Unit : Ours[I])
+		{
+			Units.push_back(static_cast<char>(Unit & 0xFF));
+			Units.push_back(static_cast<char>(Unit >> 8));
+		}
+		EXPECT_EQ(Hex(Units), Line) << Hex(Samples[I]);
+	}
+	// Text that is UTF-8 decodes as it always does.
+	EXPECT_EQ(KestoUtf::PathBytesToUtf16("Gr\xC3\xBC\xC3\x9F" "e-\xE2\x82\xAC"), u"Gr\u00FC\u00DFe-\u20AC");
 }
 
 TEST_F(FileTest, MoveNeverReplacesWhileReplaceAndCopyDo)

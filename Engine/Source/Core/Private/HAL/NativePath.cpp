@@ -38,7 +38,7 @@ namespace NativePath
 {
 	std::string ToUtf8(const TCHAR* Path)
 	{
-		std::string Result = KestoUtf::Utf16ToUtf8(std::u16string_view(Path ? Path : u"", KestoUtf::Length(Path)));
+		std::string Result = KestoUtf::Utf16ToPathBytes(std::u16string_view(Path ? Path : u"", KestoUtf::Length(Path)));
 		for (char& Ch : Result)
 		{
 			if (Ch == '\\')
@@ -51,7 +51,7 @@ namespace NativePath
 
 	FString FromUtf8(const std::string& Path)
 	{
-		return FString::FromUTF8(Path);
+		return FString(KestoUtf::PathBytesToUtf16(Path));
 	}
 
 	std::string Resolve(const TCHAR* Path)

@@ -11,7 +11,8 @@
 
 namespace NativePath
 {
-	// UTF-8, separators normalised, not resolved.
+	// UTF-8, separators normalised, not resolved. Bytes that are not UTF-8 travel
+	// as U+DC80..U+DCFF (KestoUtf::PathBytesToUtf16), so no name is lost.
 	std::string ToUtf8(const TCHAR* Path);
 	FString FromUtf8(const std::string& Path);
 

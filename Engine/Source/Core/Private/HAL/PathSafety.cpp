@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "HAL/NativePath.h"
 #include "HAL/PlatformFile.h"
 #include "Misc/Paths.h"
 
@@ -13,7 +14,7 @@ namespace
 {
 	std::string AbsoluteForOpen(const FString& Path)
 	{
-		return IPlatformFile::GetPlatformPhysical().ConvertToAbsolutePathForExternalAppForRead(*Path).ToUTF8();
+		return NativePath::ToUtf8(*IPlatformFile::GetPlatformPhysical().ConvertToAbsolutePathForExternalAppForRead(*Path));
 	}
 
 	// realpath of the longest existing prefix, then the remaining components with
@@ -66,7 +67,7 @@ bool FPathSafety::IsFileSystemRoot(const FString& Path)
 
 FString FPathSafety::ResolveLinks(const FString& Path)
 {
-	return FString::FromUTF8(Resolve(AbsoluteForOpen(Path)));
+	return NativePath::FromUtf8(Resolve(AbsoluteForOpen(Path)));
 }
 
 bool FPathSafety::IsSameOrInside(const FString& Inner, const FString& Outer)

@@ -1,5 +1,7 @@
 #include "HAL/PlatformProcess.h"
 
+#include "Containers/StringConv.h"
+
 #include <string>
 #include <vector>
 
@@ -111,9 +113,11 @@ namespace
 		return ProcessId > 0 && ProcessId <= static_cast<uint32>(INT_MAX) ? static_cast<pid_t>(ProcessId) : 0;
 	}
 
+	// Programs, folders and arguments are often file names: bytes that are not
+	// UTF-8 go back as they came (KestoUtf::PathBytesToUtf16).
 	std::string Utf8(const TCHAR* Text)
 	{
-		return Text ? FString(Text).ToUTF8() : std::string();
+		return Text ? KestoUtf::Utf16ToPathBytes(std::u16string_view(Text, KestoUtf::Length(Text))) : std::string();
 	}
 
 	void LogStartFailure(const std::string& Program, int Error)
@@ -210,7 +214,7 @@ namespace
 		std::vector<std::string> Argv;
 		for (const FString& Argument : FWindowsCommandLine::Split(CommandLine))
 		{
-			Argv.push_back(Argument.ToUTF8());
+			Argv.push_back(KestoUtf::Utf16ToPathBytes(Argument.GetView()));
 		}
 		return Argv;
 	}
@@ -464,7 +468,7 @@ bool FPlatformProcess::IsApplicationRunning(const TCHAR* ProcName)
 FString FPlatformProcess::GetApplicationName(uint32 ProcessId)
 {
 	const pid_t Pid = ToPid(ProcessId);
-	return Pid ? FString::FromUTF8(ProcFs::ReadExecutablePath(Pid)) : FString();
+	return Pid ? FString(KestoUtf::PathBytesToUtf16(ProcFs::ReadExecutablePath(Pid))) : FString();
 }
 
 FProcHandle FPlatformProcess::OpenProcess(uint32 ProcessId)

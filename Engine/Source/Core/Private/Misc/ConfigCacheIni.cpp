@@ -1,5 +1,7 @@
 #include "Misc/ConfigCacheIni.h"
 
+#include "Containers/StringConv.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -440,7 +442,7 @@ void FConfigFile::ProcessInputFileContents(const FString& Contents)
 
 bool FConfigFile::Read(const FString& Filename)
 {
-	std::ifstream Stream(Filename.ToUTF8(), std::ios::binary);
+	std::ifstream Stream(KestoUtf::Utf16ToPathBytes(Filename.GetView()), std::ios::binary);
 	if (!Stream)
 	{
 		return false;

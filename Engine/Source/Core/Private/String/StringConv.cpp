@@ -44,7 +44,8 @@ namespace KestoUtf
 		}
 	}
 
-	std::string Utf16ToUtf8(std::u16string_view Source)
+	// With bEscapes, U+DC80..U+DCFF standing alone are the raw bytes 0x80..0xFF.
+	static std::string EncodeUtf8(std::u16string_view Source, bool bEscapes)
 	{
 		std::string Out;
 		Out.reserve(Source.size());
@@ -63,6 +64,10 @@ namespace KestoUtf
 					AppendUtf8(Out, ReplacementChar);
 				}
 			}
+			else if (bEscapes && C >= 0xDC80 && C <= 0xDCFF)
+			{
+				Out.push_back(static_cast<char>(C - 0xDC00));
+			}
 			else if (C >= 0xDC00 && C <= 0xDFFF)
 			{
 				AppendUtf8(Out, ReplacementChar);
@@ -75,9 +80,20 @@ namespace KestoUtf
 		return Out;
 	}
 
+	std::string Utf16ToUtf8(std::u16string_view Source)
+	{
+		return EncodeUtf8(Source, false);
+	}
+
+	std::string Utf16ToPathBytes(std::u16string_view Source)
+	{
+		return EncodeUtf8(Source, true);
+	}
+
 	// Decodes by the Unicode rules for well-formed sequences; every maximal
-	// ill-formed subpart becomes one U+FFFD.
-	std::u16string Utf8ToUtf16(std::string_view Source)
+	// ill-formed subpart becomes one U+FFFD, or with bEscapes each of its bytes
+	// becomes U+DC00 + byte (all of them 0x80 or above).
+	static std::u16string DecodeUtf8(std::string_view Source, bool bEscapes)
 	{
 		std::u16string Out;
 		Out.reserve(Source.size());
@@ -105,10 +121,11 @@ namespace KestoUtf
 			else if (B0 == 0xF4) { Need = 3; C = B0 & 0x07; Hi = 0x8F; }
 			else
 			{
-				Out.push_back(static_cast<char16_t>(ReplacementChar));
+				Out.push_back(bEscapes ? static_cast<char16_t>(0xDC00 + B0) : static_cast<char16_t>(ReplacementChar));
 				++I;
 				continue;
 			}
+			const SIZE_T Start = I;
 			++I;
 			bool bOk = true;
 			for (int32 K = 0; K < Need; ++K)
@@ -129,9 +146,33 @@ namespace KestoUtf
 				C = (C << 6) | (B & 0x3F);
 				++I;
 			}
-			AppendUtf16(Out, bOk ? C : ReplacementChar);
+			if (bOk)
+			{
+				AppendUtf16(Out, C);
+			}
+			else if (bEscapes)
+			{
+				for (SIZE_T K = Start; K < I; ++K)
+				{
+					Out.push_back(static_cast<char16_t>(0xDC00 + static_cast<uint8>(Source[K])));
+				}
+			}
+			else
+			{
+				AppendUtf16(Out, ReplacementChar);
+			}
 		}
 		return Out;
+	}
+
+	std::u16string Utf8ToUtf16(std::string_view Source)
+	{
+		return DecodeUtf8(Source, false);
+	}
+
+	std::u16string PathBytesToUtf16(std::string_view Source)
+	{
+		return DecodeUtf8(Source, true);
 	}
 
 	std::string Utf16ToLatin1(std::u16string_view Source)

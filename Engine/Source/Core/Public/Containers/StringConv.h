@@ -19,6 +19,11 @@ namespace KestoUtf
 {
 	std::string Utf16ToUtf8(std::u16string_view Source);
 	std::u16string Utf8ToUtf16(std::string_view Source);
+	// File names, paths and arguments at the system boundary: a byte of a sequence
+	// that is not UTF-8 becomes U+DC00 + byte (U+DC80..U+DCFF, standing alone) and
+	// goes back to the same byte, so every name the system gives round-trips.
+	std::u16string PathBytesToUtf16(std::string_view Source);
+	std::string Utf16ToPathBytes(std::u16string_view Source);
 	std::string Utf16ToLatin1(std::u16string_view Source);
 	std::u16string Latin1ToUtf16(std::string_view Source);
 	inline SIZE_T Length(const TCHAR* S)

@@ -103,6 +103,19 @@ TEST(ClearAllTempFiles, DeletesTempFilesOnly)
 	}
 }
 
+// Names that are not UTF-8 (Latin-1 bytes) are swept like any other.
+TEST(ClearAllTempFiles, NamesThatAreNotUtf8AreSweptToo)
+{
+	FTempDir Dir;
+	const std::string Root = Dir / "root";
+	for (const char* Name : {"caf\xE9.temp", "dir\xE9/x.temp", "dir\xE9/keep\xE9.txt"})
+	{
+		Touch(Root + "/" + Name);
+	}
+	EXPECT_TRUE(UUpdaterGenericFunctions::ClearAllTempFiles(Fs(Root), true));
+	EXPECT_EQ(FilesBelow(Root), (std::set<std::string>{"dir\xE9/keep\xE9.txt"}));
+}
+
 TEST(ClearAllTempFiles, StopsAtTheFirstFileItCannotDelete)
 {
 	FTempTree Tree;
