@@ -17,12 +17,14 @@
 // replaces the destination in one rename once the download has succeeded. The HTTP
 // worker writes the pieces; the game thread commits or discards after the transfer
 // has ended. Whatever is not committed is deleted when the last owner lets go.
+// Folders the destination needs are made only on success: until then the file
+// waits in the nearest folder that exists (on the same file system, so the rename
+// still moves it in one step).
 class FPakDownloadFile
 {
 public:
 	explicit FPakDownloadFile(const FString& InDestination)
 		: Destination(InDestination)
-		, TempPath(MakeTempPath(InDestination))
 	{
 	}
 
@@ -41,12 +43,14 @@ public:
 		if (!Handle)
 		{
 			IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
-			// As the engine's file writer does, a missing folder is made.
-			const FString Directory = FPaths::GetPath(Destination);
-			if (!Directory.IsEmpty())
+			FString WaitingFolder = FPaths::GetPath(Destination);
+			while (!WaitingFolder.IsEmpty() && !PlatformFile.DirectoryExists(*WaitingFolder))
 			{
-				PlatformFile.CreateDirectoryTree(*Directory);
+				const FString Parent = FPaths::GetPath(WaitingFolder);
+				WaitingFolder = Parent == WaitingFolder ? FString() : Parent;
 			}
+			const FString Name = FPaths::GetCleanFilename(Destination);
+			TempPath = MakeTempPath(WaitingFolder.IsEmpty() ? Name : WaitingFolder + TEXT("/") + Name);
 			Handle.Reset(PlatformFile.OpenWrite(*TempPath));
 			if (!Handle)
 			{
@@ -64,7 +68,8 @@ public:
 	}
 
 	// Puts the written file in place of the destination; false (and nothing changed)
-	// when nothing was written or a write failed.
+	// when nothing was written, a write failed, or the destination is read-only (as
+	// the file manager's writers refuse to replace it).
 	bool Commit()
 	{
 		if (bFailed || !Handle)
@@ -74,9 +79,28 @@ public:
 		}
 		const bool bFlushed = Handle->Flush();
 		Handle.Reset();
-		if (!bFlushed || !FPlatformFileManager::Get().GetPlatformFile().ReplaceFile(*Destination, *TempPath))
+		IPlatformFile& PlatformFile = FPlatformFileManager::Get().GetPlatformFile();
+		if (!bFlushed || (PlatformFile.FileExists(*Destination) && PlatformFile.IsReadOnly(*Destination)))
 		{
 			Discard();
+			return false;
+		}
+		// The folders that are missing, innermost first.
+		TArray<FString> Made;
+		for (FString Folder = FPaths::GetPath(Destination); !Folder.IsEmpty() && !PlatformFile.DirectoryExists(*Folder);)
+		{
+			Made.Add(Folder);
+			const FString Parent = FPaths::GetPath(Folder);
+			Folder = Parent == Folder ? FString() : Parent;
+		}
+		const bool bFolders = Made.IsEmpty() || PlatformFile.CreateDirectoryTree(*Made[0]);
+		if (!bFolders || !PlatformFile.ReplaceFile(*Destination, *TempPath))
+		{
+			Discard();
+			for (const FString& Folder : Made)
+			{
+				PlatformFile.DeleteDirectory(*Folder);
+			}
 			return false;
 		}
 		bTempExists = false;
@@ -112,7 +136,7 @@ private:
 	}
 
 	const FString Destination;
-	const FString TempPath;
+	FString TempPath;
 	TUniquePtr<IFileHandle> Handle;
 	bool bTempExists = false;
 	bool bFailed = false;

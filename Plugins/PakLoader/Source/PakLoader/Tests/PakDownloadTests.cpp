@@ -263,6 +263,9 @@ TEST_F(PakDownloadTest, FailuresLeaveTheOldFileAsItWas)
 		{"malformed URL", "http://[::1", OldPath, 0},
 		{"folder that is a file", Server.Url("/file"), RegularFile / "Content.pak", 200},
 		{"destination is a folder", Server.Url("/file"), Directory / "Folder.pak", 200},
+		// The folders a failed download would have needed are not left behind.
+		{"error status into new folders", Server.Url("/not-found"), Directory / "new" / "deeper" / "Content.pak", 404},
+		{"connection cut into a new folder", Server.Url("/cut"), Directory / "new" / "Content.pak", 200},
 	};
 
 	// A stalled server ends the download after this long without a byte.
@@ -291,6 +294,25 @@ TEST_F(PakDownloadTest, FailuresLeaveTheOldFileAsItWas)
 		EXPECT_EQ(Entries(Directory), (std::vector<std::string>{"Content.pak", "Folder.pak", "plain-file"}));
 		EXPECT_FALSE(Downloaders.back()->IsRooted());
 	}
+}
+
+// A read-only destination is not replaced, as the file manager's writers refuse
+// to: the download fails and the old file stays as it was, read-only.
+TEST_F(PakDownloadTest, AReadOnlyDestinationIsRefused)
+{
+	FHttpTestServer::FAnswer Answer;
+	Answer.Body = FHttpTestServer::MakeBody(FHttpTestServer::RandomBytes(5000, 29));
+	Server.SetAnswer("/Content.pak", Answer);
+	fs::permissions(OldPath, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+	UDownloadListener* Listener = StartDownload(Server.Url("/Content.pak"), OldPath);
+	ASSERT_TRUE(WaitUntilEnded({Listener}));
+	EXPECT_EQ(Listener->Successes.size(), 0u);
+	ASSERT_EQ(Listener->Failures.size(), 1u);
+	EXPECT_EQ(Listener->Failures[0].HttpResponseCode, 200);
+	EXPECT_EQ(ReadFile(OldPath), OldBytes);
+	EXPECT_EQ(fs::status(OldPath).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+	EXPECT_EQ(Entries(Directory), (std::vector<std::string>{"Content.pak"}));
 }
 
 TEST_F(PakDownloadTest, SavePathEndingInASeparatorReceivesTheFileName)
