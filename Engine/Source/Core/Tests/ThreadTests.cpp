@@ -173,12 +173,13 @@ TEST(ThreadTest, DeletedFromItsOwnRunStillExits)
 		FEvent Ready{true};
 		FEvent Exited{true};
 	};
-	// Static: the detached thread may still be leaving Exit when the test ends.
-	static FSelfDeleting Runnable;
-	Runnable.Thread = FRunnableThread::Create(&Runnable, TEXT("SelfDeleting"));
-	ASSERT_NE(Runnable.Thread.load(), nullptr);
-	Runnable.Ready.Trigger();
-	EXPECT_TRUE(Runnable.Exited.Wait(WaitLimitMs));
+	// Never destroyed: the detached thread may still be leaving Exit when the
+	// test (or the program) ends.
+	static FSelfDeleting* const Runnable = new FSelfDeleting();
+	Runnable->Thread = FRunnableThread::Create(Runnable, TEXT("SelfDeleting"));
+	ASSERT_NE(Runnable->Thread.load(), nullptr);
+	Runnable->Ready.Trigger();
+	EXPECT_TRUE(Runnable->Exited.Wait(WaitLimitMs));
 }
 
 TEST(ThreadTest, PrioritiesBecomeNiceValuesRelativeToTheProcess)
