@@ -385,7 +385,7 @@ TEST(ObjectLookup, LoadingAsksTheLoadersForWhatDoesNotLive)
 	UPackage* Package = CreatePackage(TEXT("/Game/LoadTest"));
 	UTestThing* Living = NewObject<UTestThing>(Package, FName("Living"));
 	int32 Asked = 0;
-	const int32 Loader = AddObjectLoader([&](const UClass* Class, const FString& Path) -> UObject*
+	const int32 Loader = AddObjectLoader([&](const UClass* /*Class*/, const FString& Path) -> UObject*
 	{
 		++Asked;
 		if (Path == FString(TEXT("/Game/LoadTest.Made")))

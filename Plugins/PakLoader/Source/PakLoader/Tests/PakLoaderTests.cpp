@@ -24,7 +24,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 
 namespace
 {
@@ -57,6 +56,13 @@ namespace
 	{
 		fs::create_directories(Path.parent_path());
 		std::ofstream(Path, std::ios::binary) << Bytes;
+	}
+
+	// Time stamps compare as their shape: every digit becomes '9'.
+	std::string DigitsAsNines(std::string Text)
+	{
+		for (char& C : Text) C = (C >= '0' && C <= '9') ? '9' : C;
+		return Text;
 	}
 
 	std::string ReadFile(const fs::path& Path)
@@ -434,7 +440,7 @@ TEST_F(PakLoaderTest, RuntimeLogAppendsLinesOnlyWhileEnabled)
 	UPakLoaderLibrary::RuntimeLog(TEXT("hello"));
 	UPakLoaderLibrary::RuntimeLog(TEXT("again"));
 	const std::string Text = ReadFile(Log);
-	EXPECT_TRUE(std::regex_match(Text, std::regex(R"(\[\d{4}\.\d{2}\.\d{2}-\d{2}\.\d{2}\.\d{2}\] Log: hello\n\[\d{4}\.\d{2}\.\d{2}-\d{2}\.\d{2}\.\d{2}\] Log: again\n)"))) << Text;
+	EXPECT_EQ(DigitsAsNines(Text), "[9999.99.99-99.99.99] Log: hello\n[9999.99.99-99.99.99] Log: again\n") << Text;
 
 	WriteFile(Root / "file", "x");
 	UPakLoaderLibrary::EnableRuntimeLog(true, Str((Root / "file" / "log.txt").string()));
@@ -525,7 +531,7 @@ TEST(PakLoaderLayer, TheFirstCallFindsOrInstallsTheLayer)
 		},
 		::testing::ExitedWithCode(0), "");
 	const std::string Text = ReadFile(Log);
-	EXPECT_TRUE(std::regex_match(Text, std::regex(R"(\[[0-9.-]{19}\] Verbose: Found PakPlatformFile\n)"))) << Text;
+	EXPECT_EQ(DigitsAsNines(Text), "[9999.99.99-99.99.99] Verbose: Found PakPlatformFile\n") << Text;
 	fs::remove(Log);
 }
 
