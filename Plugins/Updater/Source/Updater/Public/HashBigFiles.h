@@ -19,4 +19,9 @@ public:
 	// empty, is larger than 2,147,483,647 bytes, or chunkSize is not positive;
 	// "FileError" when a read of the file fails or comes up short.
 	static FString HashBigFile(FString File, int32 chunkSize);
+
+	// The same fingerprint on Threads threads (0: one per core, up to 16; 1: the calling
+	// thread alone). The chunk digests are computed in parallel and fed to the outer digest
+	// in chunk order; the helpers keep the caller's priority. Not reflected.
+	static FString HashBigFileOnThreads(FString File, int32 chunkSize, int32 Threads);
 };

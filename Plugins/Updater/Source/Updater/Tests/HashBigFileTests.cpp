@@ -1,5 +1,5 @@
 // The chunked fingerprint against one built by the shell from the scheme's definition:
-// split cuts the pieces, md5sum hashes them, tr maps each hexadecimal digit to the
+// split cuts the pieces and md5sum hashes each, tr maps each hexadecimal digit to the
 // character before it, md5sum hashes the result.
 
 #include <sys/stat.h>
@@ -29,9 +29,8 @@ namespace
 		{
 			return FirstWord("md5sum " + Quote(File), true);
 		}
-		const std::string Script = "d=$(mktemp -d) && split -b " + std::to_string(ChunkSize) + " -a 12 -d " + Quote(File) +
-			" \"$d/p.\" && for p in \"$d\"/p.*; do md5sum < \"$p\" | cut -c1-32; done | tr -d '\\n' | tr a-f A-F"
-			" | tr '0123456789ABCDEF' '/012345678@ABCDE' | md5sum; rm -rf \"$d\"";
+		const std::string Script = "split -b " + std::to_string(ChunkSize) + " -a 12 -d --filter=md5sum " + Quote(File) +
+			" | cut -c1-32 | tr -d '\\n' | tr a-f A-F | tr '0123456789ABCDEF' '/012345678@ABCDE' | md5sum";
 		return FirstWord(Script, true);
 	}
 
@@ -73,6 +72,40 @@ TEST(HashBigFileTest, MatchesTheShellReferenceForSizesAroundEveryChunkSize)
 	WriteFile(Temp.Native("g"), PatternBytes(3 * 1024 * 1024 + 17, 5));
 	EXPECT_EQ(Hash(Temp.Native("g"), MAX_int32), Reference(Temp.Native("g"), MAX_int32));
 	EXPECT_EQ(Hash(Temp.Native("g"), 100000), Reference(Temp.Native("g"), 100000));
+}
+
+// The fingerprint computed on several threads is bit for bit the one-thread fingerprint
+// and the shell's, for chunks read in spans (up to 1 MiB) and chunks each thread reads itself,
+// for files of many windows of work and files whose last chunk is short.
+TEST(HashBigFileTest, EveryThreadCountGivesTheSameFingerprint)
+{
+	FScopedTempDir Temp;
+	struct FCase
+	{
+		int64 Chunk;
+		int64 Size;
+	};
+	const FCase Cases[] = {
+		{4096, 4097},
+		{4096, (1 << 20) + 5},
+		{65536, (9 << 20) + 1},
+		{100000, (5 << 20) + 3},
+		{1 << 20, (1 << 20) + 1},
+		{1 << 20, 12 << 20},
+		{3 << 20, (3 << 20) + 1},
+		{3 << 20, (20 << 20) + 7},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE("chunk " + std::to_string(Case.Chunk) + ", size " + std::to_string(Case.Size));
+		WriteFile(Temp.Native("f"), PatternBytes(static_cast<size_t>(Case.Size), static_cast<uint32>(Case.Chunk)));
+		const std::string Expected = Reference(Temp.Native("f"), Case.Chunk);
+		for (int32 Threads : {1, 2, 3, 0})
+		{
+			EXPECT_EQ(TCHAR_TO_UTF8(*UHashBigFiles::HashBigFileOnThreads(FString::FromUTF8(Temp.Native("f")), static_cast<int32>(Case.Chunk), Threads)),
+				Expected) << Threads << " threads";
+		}
+	}
 }
 
 TEST(HashBigFileTest, WhatGivesTheEmptyText)
@@ -126,6 +159,13 @@ TEST(HashBigFileTest, AnyFailedOrShortReadGivesFileError)
 		{"a later full chunk", 300000, 600000},
 		{"the tail", 300000, Size - 50},
 	};
+	// Chunks larger than a span are read by the hashing threads, each through its own handle.
+	WriteFile(Temp.Native("large"), PatternBytes(5 << 20, 3));
+	{
+		FFaultInjectingPlatformFile Faults;
+		Faults.FailReadsAfterBytes = 1 << 20;
+		EXPECT_EQ(Hash(Temp.Native("large"), 2 << 20), "FileError") << "a chunk read by a hashing thread";
+	}
 	for (const FCase& Case : Cases)
 	{
 		FFaultInjectingPlatformFile Faults;
