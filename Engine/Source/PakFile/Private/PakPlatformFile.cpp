@@ -1,5 +1,6 @@
 #include "IPlatformFilePak.h"
 
+#include "HAL/PlatformProcess.h"
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
 #include "PakBytes.h"
@@ -72,6 +73,13 @@ namespace
 		std::unique_ptr<IFileHandle> Handle;
 		int64_t Length;
 	};
+
+	// A mounted package is read by walking it: its entries are checked on worker threads
+	// ahead of the readers (not with -nothreading).
+	void CheckAheadOfReaders(FPakReader& Reader)
+	{
+		if (Reader.IsValid() && FPlatformProcess::SupportsMultithreading()) Reader.EnableCheckAhead();
+	}
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -88,6 +96,7 @@ FPakFile::FPakFile(IPlatformFile* PlatformFile, const TCHAR* InFilename, bool /*
 	};
 	Reader = std::make_unique<FPakReader>(std::move(Factory), FPakKeyStore::Lookup());
 	if (Reader->IsValid()) MountPoint = FromUtf8(Reader->GetMountPoint());
+	CheckAheadOfReaders(*Reader);
 }
 
 FPakFile::FPakFile(std::shared_ptr<const std::vector<uint8_t>> Bytes, const TCHAR* InFilename)
@@ -95,6 +104,7 @@ FPakFile::FPakFile(std::shared_ptr<const std::vector<uint8_t>> Bytes, const TCHA
 {
 	Reader = std::make_unique<FPakReader>([Bytes] { return MakeMemoryPakArchive(Bytes); }, FPakKeyStore::Lookup());
 	if (Reader->IsValid()) MountPoint = FromUtf8(Reader->GetMountPoint());
+	CheckAheadOfReaders(*Reader);
 }
 
 FString FPakFile::GetError() const

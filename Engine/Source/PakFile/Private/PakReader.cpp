@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -67,7 +68,20 @@ FPakReader::FPakReader(FPakArchiveFactory InFactory, FPakKeyLookup InKeys)
 	}
 }
 
-FPakReader::~FPakReader() = default;
+FPakReader::~FPakReader()
+{
+	if (Ahead) Ahead->Cancel();
+}
+
+void FPakReader::EnableCheckAhead(int32_t Threads)
+{
+	if (!bValid || Ahead) return;
+	if (Threads <= 0) Threads = int32_t(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+	std::vector<int32_t> Order;
+	Order.reserve(FileList.size());
+	for (const FFile& File : FileList) Order.push_back(File.EntryIndex);
+	Ahead = std::make_shared<FPakCheckAhead>(Factory, Key, EntryList, std::move(Order), Checks, Threads);
+}
 
 bool FPakReader::Fail(std::string Reason)
 {
@@ -467,6 +481,7 @@ std::unique_ptr<FPakEntryReader> FPakReader::OpenEntry(const FPakEntry& E) const
 	if (&E >= EntryList.data() && &E < EntryList.data() + EntryList.size())
 	{
 		Reader->Checks = Checks;
+		Reader->Ahead = Ahead;
 		Reader->EntryIndex = size_t(&E - EntryList.data());
 	}
 	else
@@ -484,6 +499,8 @@ bool FPakEntryReader::EnsureChecked()
 	if (!bChecked)
 	{
 		bChecked = true;
+		// Workers start on the entries after this one while this thread checks its own.
+		if (Ahead) Ahead->Touched(EntryIndex);
 		bBroken = !Checks->Ensure(EntryIndex, [this] { return PakEntryCheck::DataMatches(*Archive, Entry, ExpectedHash, Key); });
 	}
 	return !bBroken;

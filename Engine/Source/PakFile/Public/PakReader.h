@@ -17,6 +17,7 @@
 
 class FPakEntryReader;
 class FPakEntryChecks;
+class FPakCheckAhead;
 namespace PakCrypto { class FAes; }
 
 // Finds the AES key for a package's key GUID.
@@ -64,6 +65,11 @@ public:
 	};
 	const FDirectoryListing* ListDirectory(std::string_view RelativeDir) const;
 
+	// From now on, when a reader starts on an entry, the entries after it (in Files() order)
+	// are checked on Threads worker threads (0: one per core, up to 16), so that a reader
+	// walking the package finds them checked. Call before handing out entry readers.
+	void EnableCheckAhead(int32_t Threads = 0);
+
 	// A reader of one entry's content (decompressed, decrypted); null when it cannot be read
 	// (its record disagrees with the index, its method is unsupported, its key is missing).
 	std::unique_ptr<FPakEntryReader> OpenEntry(const FPakEntry& Entry) const;
@@ -106,6 +112,7 @@ private:
 	// Which entries have been checked against their SHA-1 and with what result, shared with
 	// the entry readers so that each entry is hashed once per opened package.
 	std::shared_ptr<FPakEntryChecks> Checks;
+	std::shared_ptr<FPakCheckAhead> Ahead;
 	std::unordered_map<int32_t, int32_t> EncodedOffsetToEntry;
 	int32_t NumEncodedEntries = 0;
 
@@ -143,6 +150,7 @@ private:
 	bool bBroken = false;
 	bool bChecked = false;
 	std::shared_ptr<FPakEntryChecks> Checks;
+	std::shared_ptr<FPakCheckAhead> Ahead;
 	size_t EntryIndex = 0;
 
 	std::unique_ptr<PakCrypto::FAes> Decryptor;

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include <sys/wait.h>
 
@@ -565,4 +568,91 @@ TEST(PakContainer, PakToolNamesWhatIsWrong)
 		EXPECT_NE(Said.find(Case.Says), std::string::npos) << Case.Args << ": " << Said;
 	}
 	fs::remove_all(Root);
+}
+
+namespace
+{
+	// An archive over memory that counts the bytes read on threads other than the test's.
+	struct FCountingArchive final : IPakArchive
+	{
+		FCountingArchive(std::shared_ptr<const std::vector<uint8_t>> InBytes, std::thread::id InTestThread, std::atomic<int64_t>& InElsewhere)
+			: Inner(MakeMemoryPakArchive(InBytes)), TestThread(InTestThread), Elsewhere(InElsewhere) {}
+		int64_t Size() override { return Inner->Size(); }
+		bool ReadAt(int64_t Offset, void* Dest, int64_t Len) override
+		{
+			if (std::this_thread::get_id() != TestThread) Elsewhere += Len;
+			return Inner->ReadAt(Offset, Dest, Len);
+		}
+		std::unique_ptr<IPakArchive> Inner;
+		std::thread::id TestThread;
+		std::atomic<int64_t>& Elsewhere;
+	};
+}
+
+// With checks ahead, a reader starting on an entry sets workers on the entries after it; readers
+// on several threads then read every good entry right and no damaged one, and a package closed
+// while workers are busy waits for them.
+TEST(PakContainer, CheckAheadChecksTheFollowingEntriesOnWorkers)
+{
+	FFiles Files;
+	for (int I = 0; I < 40; ++I) Files.emplace_back("Content/E" + std::to_string(100 + I) + ".bin", RandomBytes(20000 + 1000 * size_t(I), uint32_t(I)));
+	std::vector<uint8_t> Pak = BuildPak({"plain", false, false, 65536}, Files);
+	{
+		auto Clean = OpenMemory(Pak);
+		const FPakEntry* E = nullptr;
+		ASSERT_EQ(Clean->Find("Content/E110.bin", &E), FPakReader::EFindResult::Found);
+		Pak[size_t(E->Offset + E->RecordSize() + 500)] ^= 0x02; // data
+		ASSERT_EQ(Clean->Find("Content/E125.bin", &E), FPakReader::EFindResult::Found);
+		Pak[size_t(E->Offset + 8 + 8 + 8 + 4)] ^= 0x02; // the record's SHA-1
+	}
+	auto Bytes = std::make_shared<const std::vector<uint8_t>>(Pak);
+	std::atomic<int64_t> Elsewhere{0};
+	const std::thread::id Me = std::this_thread::get_id();
+	auto Open = [&] { return std::make_unique<FPakReader>([&, Bytes] { return std::make_unique<FCountingArchive>(Bytes, Me, Elsewhere); }, FPakKeyLookup()); };
+
+	{
+		auto Reader = Open();
+		Reader->EnableCheckAhead(4);
+		const FPakEntry* First = nullptr;
+		ASSERT_EQ(Reader->Find("Content/E100.bin", &First), FPakReader::EFindResult::Found);
+		uint8_t Byte;
+		ASSERT_TRUE(Reader->OpenEntry(*First)->Read(0, &Byte, 1));
+		// Eight entries after the first (twice the workers) are checked without being asked for.
+		int64_t Ahead = 0;
+		for (int I = 1; I <= 8; ++I) Ahead += int64_t(Files[size_t(I)].second.size());
+		for (int Wait = 0; Wait < 1000 && Elsewhere.load() < Ahead; ++Wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		EXPECT_GE(Elsewhere.load(), Ahead);
+
+		std::atomic<int> Wrong{0};
+		std::vector<std::thread> Readers;
+		for (int T = 0; T < 3; ++T)
+		{
+			Readers.emplace_back([&]
+			{
+				for (const auto& [Path, Data] : Files)
+				{
+					const FPakEntry* Entry = nullptr;
+					if (Reader->Find(Path, &Entry) != FPakReader::EFindResult::Found) { ++Wrong; continue; }
+					const auto Read = ReadWhole(*Reader, *Entry);
+					const bool bDamaged = Path == "Content/E110.bin" || Path == "Content/E125.bin";
+					if (bDamaged ? Read.has_value() : Read != Data) ++Wrong;
+				}
+			});
+		}
+		for (std::thread& T : Readers) T.join();
+		EXPECT_EQ(Wrong.load(), 0);
+	}
+	// Closed right after the first touch: the queued checks are dropped, the running ones end.
+	for (int Round = 0; Round < 20; ++Round)
+	{
+		auto Reader = Open();
+		Reader->EnableCheckAhead(4);
+		const FPakEntry* First = nullptr;
+		ASSERT_EQ(Reader->Find("Content/E100.bin", &First), FPakReader::EFindResult::Found);
+		auto Entry = Reader->OpenEntry(*First);
+		uint8_t Byte;
+		EXPECT_TRUE(Entry->Read(0, &Byte, 1));
+		Reader.reset();
+		EXPECT_TRUE(Entry->Read(1, &Byte, 1)) << "an entry reader outlives its package";
+	}
 }

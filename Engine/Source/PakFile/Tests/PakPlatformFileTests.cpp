@@ -262,7 +262,10 @@ TEST_F(PakPlatformFileTest, DamagedEntriesReadInNoOrder)
 			ASSERT_TRUE(Fresh.Initialize(&IPlatformFile::GetPlatformPhysical(), TEXT("")));
 			ASSERT_TRUE(Fresh.Mount(*Str(Path), 0));
 			std::unique_ptr<IFileHandle> Handle(Fresh.OpenRead(*Str(In("Content/Damaged.bin"))));
-			if (Handle) EXPECT_FALSE(Order(*Handle));
+			if (Handle)
+			{
+				EXPECT_FALSE(Order(*Handle));
+			}
 			EXPECT_FALSE(ReadThrough(Fresh, In("Content/Damaged.bin")));
 			EXPECT_EQ(ReadThrough(Fresh, In("Content/Other.bin")), Other);
 		}

@@ -145,6 +145,7 @@ namespace
 	{
 		const std::unique_ptr<FPakReader> Package = OpenPackage(PakPath, Key, Guid);
 		if (!Package) return 1;
+		Package->EnableCheckAhead();
 		size_t Damaged = 0, Checked = 0;
 		std::vector<uint8_t> Buffer(1 << 20);
 		for (const FPakReader::FFile& File : Package->Files())
