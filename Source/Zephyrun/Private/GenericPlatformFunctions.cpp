@@ -125,7 +125,7 @@ FString UGenericPlatformFunctions::EncodeStringsForURL(const FString& ToBeEncode
 		if (C < 0x80 && std::char_traits<char16_t>::find(Reserved, std::size(Reserved) - 1, C))
 		{
 			char Escape[4];
-			std::snprintf(Escape, sizeof(Escape), "%%%02X", static_cast<unsigned>(C));
+			std::snprintf(Escape, sizeof(Escape), "%%%02X", static_cast<unsigned>(C) & 0x7Fu); // below 0x80: two digits
 			Result += FString(Escape);
 		}
 		else
