@@ -29,6 +29,11 @@ namespace
 		return Actual.Equals(Expected, 1e-6) || Actual.Equals(-Expected, 1e-6);
 	}
 
+	FBox Grown(const FBox& Box, double By)
+	{
+		return FBox(Box.Min - FVector(By), Box.Max + FVector(By));
+	}
+
 	class FSpaceStationTest : public FInstancedMeshWorldTest
 	{
 	protected:
