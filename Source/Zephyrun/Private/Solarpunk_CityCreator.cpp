@@ -111,6 +111,8 @@ KESTO_IMPLEMENT_CLASS(ASolarpunk_CityCreator, ZEPHYRUN_PACKAGE, CLASS_None)
 	B.Property(&C::ShipLocationNoiseStrength, "ShipLocationNoiseStrength", Edit);
 	B.Property(&C::ShipLocationHeightOffset, "ShipLocationHeightOffset", Edit);
 	B.Property(&C::bShowShipLocationDebug, "bShowShipLocationDebug", Edit);
+	B.Property(&C::ShipClass, "ShipClass", Edit);
+	B.Property(&C::SpawnedShipActor, "SpawnedShipActor", UP::VisibleAnywhere | UP::BlueprintReadOnly);
 	B.Property(&C::DebugLineThickness, "DebugLineThickness", Edit);
 	B.Property(&C::DebugColorSaturation, "DebugColorSaturation", Edit);
 	B.Property(&C::DebugColorValue, "DebugColorValue", Edit);
@@ -166,6 +168,7 @@ void ASolarpunk_CityCreator::GenerateCity()
 	if (ComputeWorldBounds())
 	{
 		PlaceCities();
+		PlaceShipLocations();
 	}
 	FinishGeneration();
 }
@@ -319,6 +322,155 @@ FSolarpunkCityRecord ASolarpunk_CityCreator::PlaceCityTowers(const FVector& Cent
 	Record.Center = Center;
 	Record.BigTowerFirst = Record.BigTowerEnd = Record.SmallTowerFirst = Record.SmallTowerEnd = TowerColliders.Num();
 	return Record;
+}
+
+void ASolarpunk_CityCreator::PlaceShipLocations()
+{
+	ShipLocations.Reset();
+	DestroyShipLocationDebugSpheres();
+
+	const int32 Drawn = GenerationStream.RandRange(MinShipLocationCount, MaxShipLocationCount);
+	if (Drawn < 1)
+	{
+		return;
+	}
+	const int32 Count = FMath::Min(Drawn, MaxShipWaypoints);
+	const float TowerClear = FMath::Max(ShipLocationMinDistanceToTower, 0.0f);
+	const float Separation = FMath::Max(ShipLocationMinDistanceBetweenShips, 0.0f);
+	const float Noise = FMath::Clamp(ShipLocationNoiseStrength, 0.0f, 1.0f);
+	const float Step = FMath::Max(ShipLocationDistanceGrowthPerAttempt, 1.0f);
+	const float Z = WorldBottomZ - AdditionalDepth + ShipLocationHeightOffset;
+	const int64 MaxTries = FMath::Max<int64>(static_cast<int64>(Count) * 1000, 50000);
+
+	// Horizontal squared distance: differences in double, rounded to float.
+	auto FlatDistanceSquared = [](const FVector& A, float X, float Y) {
+		const float DX = static_cast<float>(A.X - static_cast<double>(X));
+		const float DY = static_cast<float>(A.Y - static_cast<double>(Y));
+		return DX * DX + DY * DY;
+	};
+
+	// A rejected try still moves out along the spiral.
+	for (int64 Tries = 0; ShipLocations.Num() < Count && Tries < MaxTries;)
+	{
+		++Tries;
+		const float AngleFraction = GenerationStream.GetFraction();
+		const float Angle = AngleFraction * 6.2831855f;
+		const float Radius = static_cast<float>(Tries) * Step;
+		float X = static_cast<float>(WorldCenter.X + std::cos(static_cast<double>(Angle)) * static_cast<double>(Radius));
+		float Y = static_cast<float>(WorldCenter.Y + std::sin(static_cast<double>(Angle)) * static_cast<double>(Radius));
+		if (Noise > 0.0001f)
+		{
+			const float Angle2Fraction = GenerationStream.GetFraction();
+			const float Angle2 = Angle2Fraction * 6.2831855f;
+			const float ShiftFraction = GenerationStream.GetFraction();
+			const float Shift = Noise * Step * ShiftFraction;
+			X += std::cos(Angle2) * Shift;
+			Y += std::sin(Angle2) * Shift;
+		}
+		bool bRejected = false;
+		if (TowerClear > 0.0001f)
+		{
+			for (const UCapsuleComponent* Collider : TowerColliders)
+			{
+				if (Collider == nullptr || !IsValid(Collider) || Collider->IsBeingDestroyed())
+				{
+					continue;
+				}
+				const float Reach = Collider->GetScaledCapsuleRadius() + TowerClear;
+				if (FlatDistanceSquared(Collider->GetComponentLocation(), X, Y) < Reach * Reach)
+				{
+					bRejected = true;
+					break;
+				}
+			}
+		}
+		if (!bRejected && Separation > 0.0001f)
+		{
+			for (const FVector& Other : ShipLocations)
+			{
+				if (FlatDistanceSquared(Other, X, Y) < Separation * Separation)
+				{
+					bRejected = true;
+					break;
+				}
+			}
+		}
+		if (!bRejected)
+		{
+			ShipLocations.Add(FVector(X, Y, Z));
+		}
+	}
+
+	if (bShowShipLocationDebug)
+	{
+		CreateShipLocationDebugSpheres();
+	}
+	SpawnedShipActor = nullptr;
+	UClass* Class = ShipClass.Get();
+	UWorld* World = GetWorld();
+	if (Class == nullptr || !Class->IsChildOf(ASolarpunk_Ships::StaticClass()) || ShipLocations.IsEmpty() || World == nullptr)
+	{
+		return;
+	}
+	FActorSpawnParameters Parameters;
+	Parameters.Owner = this;
+	Parameters.SpawnCollisionHandlingOverride = ESpawnActorCollisionHandlingMethod::AlwaysSpawn;
+	ASolarpunk_Ships* Ships = World->SpawnActor<ASolarpunk_Ships>(Class, FVector::ZeroVector, FRotator::ZeroRotator, Parameters);
+	if (Ships == nullptr)
+	{
+		return;
+	}
+	Ships->ShipLocations = ShipLocations;
+	Ships->MinDistanceToTower = ShipLocationMinDistanceToTower;
+	Ships->GenerateSplines();
+	SpawnedShipActor = Ships;
+}
+
+void ASolarpunk_CityCreator::DestroyShipLocationDebugSpheres()
+{
+	for (USphereComponent* Sphere : ShipLocationDebugSpheres)
+	{
+		if (Sphere != nullptr && IsValid(Sphere) && !Sphere->IsBeingDestroyed())
+		{
+			Sphere->DestroyComponent();
+		}
+	}
+	ShipLocationDebugSpheres.Reset();
+}
+
+void ASolarpunk_CityCreator::CreateShipLocationDebugSpheres()
+{
+	DestroyShipLocationDebugSpheres();
+	const int32 Count = ShipLocations.Num();
+	for (int32 I = 0; I < Count; ++I)
+	{
+		const float Hue = static_cast<float>(I) * (1.0f / static_cast<float>(Count)) * 360.0f;
+		const FColor Color = FLinearColor(Hue, 0.9f, 1.0f, 1.0f).HSVToLinearRGB().ToFColor(true);
+		// The waypoint itself, its tower clearance and half the spacing between ships.
+		const float Radii[3] = {500.0f, FMath::Max(ShipLocationMinDistanceToTower, 1.0f),
+			FMath::Max(ShipLocationMinDistanceBetweenShips * 0.5f, 1.0f)};
+		for (const float Radius : Radii)
+		{
+			USphereComponent* Sphere = NewObject<USphereComponent>(this);
+			if (Sphere == nullptr)
+			{
+				continue;
+			}
+			if (USceneComponent* Root = GetRootComponent())
+			{
+				Sphere->AttachToComponent(Root, FAttachmentTransformRules::KeepRelativeTransform);
+			}
+			Sphere->RegisterComponent();
+			Sphere->SetWorldLocation(ShipLocations[I]);
+			Sphere->SetSphereRadius(Radius, true);
+			Sphere->SetCollisionEnabled(ECollisionEnabled::NoCollision);
+			Sphere->SetCollisionResponseToAllChannels(ECR_Ignore);
+			Sphere->SetHiddenInGame(false, true);
+			Sphere->SetVisibility(true, true);
+			Sphere->ShapeColor = Color;
+			ShipLocationDebugSpheres.Add(Sphere);
+		}
+	}
 }
 
 void ASolarpunk_CityCreator::FinishGeneration()

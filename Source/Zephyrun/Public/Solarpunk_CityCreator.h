@@ -2,6 +2,7 @@
 
 #include "CoreMinimal.h"
 #include "CPP_BaseAdditionalBP.h"
+#include "Solarpunk_Ships.h"
 #include "Templates/SubclassOf.h"
 #include "TimerManager.h"
 #include "ZephyrunDelegates.h"
@@ -42,6 +43,7 @@ class ASolarpunk_CityCreator : public ACPP_BaseAdditionalBP
 public:
 	// Work that settings drive is bounded far above any sensible value.
 	static constexpr int32 MaxInnerCityCount = 10000;
+	static constexpr int32 MaxShipWaypoints = 4096;
 
 	ASolarpunk_CityCreator();
 
@@ -161,6 +163,8 @@ public:
 	float ShipLocationNoiseStrength = 0.3f;
 	float ShipLocationHeightOffset = 0.0f;
 	bool bShowShipLocationDebug = false;
+	TSubclassOf<ASolarpunk_Ships> ShipClass;
+	ASolarpunk_Ships* SpawnedShipActor = nullptr;
 	float DebugLineThickness = 5.0f;
 	float DebugColorSaturation = 0.85f;
 	float DebugColorValue = 1.0f;
@@ -179,6 +183,10 @@ private:
 	// The towers of one city; answers the city's record.
 	FSolarpunkCityRecord PlaceCityTowers(const FVector& Center, int32 TowerCount, int32 SmallTowerCount, float Spread,
 		float FalloffRadiusFactor, float FalloffStrength, bool bInnerCity, bool bFirstOuterCity);
+	// Waypoints on an outward spiral, then the ship actor that circles them.
+	void PlaceShipLocations();
+	void CreateShipLocationDebugSpheres();
+	void DestroyShipLocationDebugSpheres();
 	void FinishGeneration();
 
 	FRandomStream GenerationStream;

@@ -188,6 +188,8 @@ TEST(CityCreatorClassTest, SettingsAndResultsAreReflectedInTheirOrder)
 		"ShipLocationNoiseStrength",
 		"ShipLocationHeightOffset",
 		"bShowShipLocationDebug",
+		"ShipClass",
+		"SpawnedShipActor",
 		"DebugLineThickness",
 		"DebugColorSaturation",
 		"DebugColorValue",
@@ -276,12 +278,14 @@ TEST_F(FCityCreatorTest, InnerCityCountAndItsDraws)
 			C->MapDiameterPerCity = Case.Diameter;
 			C->MinOuterCityCount = C->MaxOuterCityCount = 0;
 			C->RandomSeed = 77;
+			C->MinShipLocationCount = C->MaxShipLocationCount = 0;
 		});
 		Creator->GenerateCity();
 		ASSERT_EQ(Creator->InnerCityLocations.Num(), Case.Cities) << Case.Diameter;
 		ASSERT_EQ(Creator->GetInnerCityRecords().Num(), Case.Cities);
-		// The outer count is drawn although it can only be 0, then two counts a city.
-		EXPECT_EQ(Creator->GetGenerationStream().GetCurrentSeed(), Stepped(77, 1 + 2 * Case.Cities).GetCurrentSeed());
+		// The outer count is drawn although it can only be 0, then two counts a city,
+		// then the ship count.
+		EXPECT_EQ(Creator->GetGenerationStream().GetCurrentSeed(), Stepped(77, 1 + 2 * Case.Cities + 1).GetCurrentSeed());
 		// Anchors in order: the first half of the cities on A, the rest on B.
 		for (int32 I = 0; I < Case.Cities; ++I)
 		{
@@ -370,9 +374,11 @@ TEST_F(FCityCreatorTest, OuterDrawsTwoPerTryAndTwoPerCity)
 			C->MinOuterCityCount = C->MaxOuterCityCount = 3;
 			C->MaxOuterCityCenterAttempts = 4;
 			C->MinOuterCitySeparation = bBlocked ? 1e7f : 0.0f;
+			C->MinShipLocationCount = C->MaxShipLocationCount = 0;
 		});
 		Creator->GenerateCity();
-		const int32 Draws = 1 + 2 + (bBlocked ? 3 * 4 * 2 : 3 * (2 + 2));
+		// The last draw is the ship count.
+		const int32 Draws = 1 + 2 + (bBlocked ? 3 * 4 * 2 : 3 * (2 + 2)) + 1;
 		EXPECT_EQ(Creator->GetGenerationStream().GetCurrentSeed(), Stepped(5, Draws).GetCurrentSeed());
 		EXPECT_EQ(Creator->OuterCityLocations.Num(), bBlocked ? 0 : 3);
 	}

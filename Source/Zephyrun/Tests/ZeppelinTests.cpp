@@ -134,3 +134,26 @@ TEST_F(ZeppelinTest, MotionShadowsAndDestroyedLoops)
 	EXPECT_TRUE(After[1].Equals(FTransform::Identity));
 	EXPECT_FALSE(After[0].Equals(FTransform::Identity));
 }
+
+TEST_F(ZeppelinTest, WithoutAWorldTheZeppelinsStandButAnswerEveryLoop)
+{
+	auto* Zeppelin = NewObject<ASolarpunk_Zeppelin>(GetTransientPackage());
+	ASSERT_EQ(Zeppelin->GetWorld(), nullptr);
+	Zeppelin->ZeppelinCountMin = Zeppelin->ZeppelinCountMax = 3;
+	Zeppelin->GenerateZeppelins();
+	ASSERT_EQ(Zeppelin->GetSplineCount(), 3);
+	const TArray<float> Start = Zeppelin->CurrentDistances;
+	const TArray<FTransform> Poses = Zeppelin->MoveZeppelins();
+	ASSERT_EQ(Poses.Num(), 3);
+	EXPECT_EQ(Zeppelin->CurrentDistances, Start);
+	for (int32 K = 0; K < 3; ++K)
+	{
+		FTransform T = Zeppelin->SplineComponents[K]->GetTransformAtDistanceAlongSpline(Start[K], ESplineCoordinateSpace::World, true);
+		if (Zeppelin->ZeppelinDirections[K] == -1)
+		{
+			T = ZR_Yaw180Transform * T;
+		}
+		EXPECT_TRUE(Poses[K].Equals(T, 1e-3)) << K;
+	}
+	Zeppelin->MarkAsGarbage();
+}
