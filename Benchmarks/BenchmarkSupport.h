@@ -17,13 +17,14 @@
 
 namespace BenchmarkSupport
 {
-	// A folder of its own under the temporary directory, removed with everything in it.
+	// A folder of its own under Base (the temporary directory unless given), removed with
+	// everything in it.
 	struct FScratchDir
 	{
 		std::filesystem::path Path;
 
-		explicit FScratchDir(const std::string& Tag)
-			: Path(std::filesystem::temp_directory_path() / (Tag + "-" + std::to_string(::getpid())))
+		explicit FScratchDir(const std::string& Tag, const std::filesystem::path& Base = std::filesystem::temp_directory_path())
+			: Path(Base / (Tag + "-" + std::to_string(::getpid())))
 		{
 			std::filesystem::create_directories(Path);
 		}

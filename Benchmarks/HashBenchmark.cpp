@@ -1,8 +1,11 @@
 // HashBigFile over a large file in the page cache against md5sum of the same file, as a
-// ratio of times measured in the same run (each iteration times both, one after the
-// other). The goal with 64 KiB chunks is a ratio of at most 1.2.
+// ratio of throughputs measured in the same run (each iteration times both, one after the
+// other). Goals, with the chunks hashed on every core: at least 4 times md5sum's
+// throughput with 64 KiB and 1 MiB chunks, 2 times with 4 KiB chunks.
 
+#include <algorithm>
 #include <string>
+#include <thread>
 
 #include <benchmark/benchmark.h>
 
@@ -54,10 +57,11 @@ namespace
 		const double MiB = static_cast<double>(FileBytes) / (1 << 20) * static_cast<double>(State.iterations());
 		State.counters["hash_MiB_per_s"] = MiB / HashSeconds;
 		State.counters["md5sum_MiB_per_s"] = MiB / Md5sumSeconds;
-		// Time of HashBigFile over time of md5sum for the same bytes.
-		State.counters["ratio_vs_md5sum"] = HashSeconds / Md5sumSeconds;
+		// Throughput of HashBigFile over md5sum's for the same bytes, and the threads it used.
+		State.counters["speed_vs_md5sum"] = Md5sumSeconds / HashSeconds;
+		State.counters["threads"] = static_cast<double>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
 		State.SetBytesProcessed(FileBytes * State.iterations());
 	}
 
-	BENCHMARK(HashBigFileVsMd5sum)->Arg(64 * 1024)->Arg(4 * 1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+	BENCHMARK(HashBigFileVsMd5sum)->Arg(64 * 1024)->Arg(1024 * 1024)->Arg(4 * 1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 }

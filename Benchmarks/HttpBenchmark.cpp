@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,9 +29,21 @@ namespace
 
 	constexpr size_t DownloadSize = 256u << 20;
 
+	std::filesystem::path MemoryFileSystem()
+	{
+		std::error_code Error;
+		if (!std::filesystem::is_directory("/dev/shm", Error))
+		{
+			std::fprintf(stderr, "HttpBenchmark: needs /dev/shm (a memory file system)\n");
+			std::abort();
+		}
+		return "/dev/shm";
+	}
+
 	struct FFixture
 	{
-		FScratchDir Scratch{"httpbench"};
+		// On a memory file system: on a disk the ratio follows the disk's write-back, not the code.
+		FScratchDir Scratch{"httpbench", MemoryFileSystem()};
 		std::filesystem::path Dir = Scratch.Path;
 		std::filesystem::path Source = Dir / "Served.pak";
 		FHttpTestServer Server;

@@ -1,5 +1,7 @@
 // Reading every entry of a large stored (uncompressed) package through the pak layer,
-// against `cat` of the same package file, as a ratio of throughputs measured in the same run.
+// against `dd bs=1M` of the same package file, as a ratio of throughputs measured in the same
+// run. Goals: at least 0.5 for the first read (every entry checked, on the checking threads
+// ahead of the reader) and 0.9 for a re-read.
 #include "IPlatformFilePak.h"
 #include "PakWriter.h"
 
@@ -50,14 +52,14 @@ namespace
 	// bFirstRead: every iteration mounts the package afresh, so each entry's SHA-1 is checked
 	// as it is read; otherwise the package stays mounted and entries once checked are not
 	// hashed again.
-	void ReadEveryEntryVsCat(benchmark::State& State, bool bFirstRead)
+	void ReadEveryEntryVsDd(benchmark::State& State, bool bFirstRead)
 	{
 		FFixture& F = Fixture();
 		std::vector<FString> Names;
 		for (int I = 0; I < NumEntries; ++I) Names.emplace_back((F.MountPoint + "Content/Entry" + std::to_string(I) + ".bin").c_str());
 		std::vector<uint8> Buffer(EntrySize);
-		const std::string Cat = "cat '" + F.PakPath + "' > /dev/null";
-		RunOrAbort(Cat); // warm the page cache
+		const std::string Dd = "dd if='" + F.PakPath + "' of=/dev/null bs=1M status=none";
+		RunOrAbort(Dd); // warm the page cache
 		const FString PakName(F.PakPath.c_str());
 
 		auto Layer = std::make_unique<FPakPlatformFile>();
@@ -74,7 +76,7 @@ namespace
 		};
 		if (!bFirstRead) ReadAll(); // the checking pass, outside the measurement
 
-		double LayerSeconds = 0, CatSeconds = 0;
+		double LayerSeconds = 0, DdSeconds = 0;
 		for (auto _ : State)
 		{
 			if (bFirstRead)
@@ -83,21 +85,21 @@ namespace
 				Layer->Initialize(&IPlatformFile::GetPlatformPhysical(), TEXT(""));
 			}
 			const double Layered = SecondsOf(ReadAll);
-			const double Catted = SecondsOf([&] { RunOrAbort(Cat); });
+			const double Copied = SecondsOf([&] { RunOrAbort(Dd); });
 			State.SetIterationTime(Layered);
 			LayerSeconds += Layered;
-			CatSeconds += Catted;
+			DdSeconds += Copied;
 		}
 		const double MiB = double(F.Bytes) / (1 << 20) * double(State.iterations());
 		State.counters["layer_MiB_per_s"] = MiB / LayerSeconds;
-		State.counters["cat_MiB_per_s"] = MiB / CatSeconds;
-		// Throughput of the layer as a share of cat's (cat also pays for starting a process).
-		State.counters["layer_vs_cat"] = CatSeconds / LayerSeconds;
+		State.counters["dd_MiB_per_s"] = MiB / DdSeconds;
+		// Throughput of the layer as a share of dd's (dd also pays for starting a process).
+		State.counters["layer_vs_dd"] = DdSeconds / LayerSeconds;
 		State.SetBytesProcessed(int64_t(F.Bytes) * State.iterations());
 	}
 
-	void BM_FirstReadOfEveryEntryVsCat(benchmark::State& State) { ReadEveryEntryVsCat(State, true); }
-	void BM_RereadOfEveryEntryVsCat(benchmark::State& State) { ReadEveryEntryVsCat(State, false); }
-	BENCHMARK(BM_FirstReadOfEveryEntryVsCat)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
-	BENCHMARK(BM_RereadOfEveryEntryVsCat)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+	void BM_FirstReadOfEveryEntryVsDd(benchmark::State& State) { ReadEveryEntryVsDd(State, true); }
+	void BM_RereadOfEveryEntryVsDd(benchmark::State& State) { ReadEveryEntryVsDd(State, false); }
+	BENCHMARK(BM_FirstReadOfEveryEntryVsDd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+	BENCHMARK(BM_RereadOfEveryEntryVsDd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 }

@@ -1,8 +1,11 @@
 #include "Async/Async.h"
+#include "Async/TaskForNextTick.h"
+#include "Misc/App.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -106,6 +109,39 @@ TEST(GameThreadQueue, BackgroundWorkHandsItsResultToTheGameThread)
 	ASSERT_NE(Result, nullptr);
 	EXPECT_EQ(*Result, 42);
 	EXPECT_NE(WorkerThread, GameThread);
+}
+
+// A task for the next tick does not wake a waiter: a waiting DrainUntil runs it one fixed step
+// after its last drain, and a plain post still wakes it at once.
+TEST(GameThreadQueue, TasksForTheNextTickRunAtTheNextStep)
+{
+	DrainEverything();
+	std::atomic<int> Progress{0};
+	bool bDone = false;
+	std::thread Worker([&] { AsyncTaskForNextTick([&] { ++Progress; }); });
+	EXPECT_TRUE(FGameThreadQueue::DrainUntil([&] { return Progress.load() == 1; }, TimeoutSeconds));
+	Worker.join();
+	// Posted after the waiter's first drain, with nothing else posted: it runs a step later.
+	std::atomic<bool> bDrained{false};
+	std::thread Later([&] {
+		while (!bDrained.load())
+		{
+			std::this_thread::yield();
+		}
+		AsyncTaskForNextTick([&] { ++Progress; });
+	});
+	const auto Start = std::chrono::steady_clock::now();
+	EXPECT_TRUE(FGameThreadQueue::DrainUntil([&] { bDrained = true; return Progress.load() == 2; }, TimeoutSeconds));
+	EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count(), FApp::GetFixedDeltaTime() * 0.99);
+	Later.join();
+
+	std::thread Poster([&] {
+		AsyncTaskForNextTick([&] { ++Progress; });
+		AsyncTask(ENamedThreads::GameThread, [&] { bDone = true; });
+	});
+	EXPECT_TRUE(FGameThreadQueue::DrainUntil([&] { return bDone; }, TimeoutSeconds));
+	Poster.join();
+	EXPECT_EQ(Progress.load(), 3) << "drained with the plain task posted after it";
 }
 
 TEST(GameThreadQueue, DrainUntilAnswersFalseWhenNothingArrives)

@@ -1,4 +1,7 @@
 #include "Async/Async.h"
+#include "Async/TaskForNextTick.h"
+
+#include "Misc/App.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,6 +31,8 @@ namespace
 		std::mutex Mutex;
 		std::condition_variable Posted;
 		std::deque<TUniqueFunction<void()>> Tasks;
+		// A task that wants a waiter now was posted since the last drain.
+		bool bWake = false;
 	};
 
 	FGameQueueState& GameQueue()
@@ -179,8 +184,29 @@ void FGameThreadQueue::Post(TUniqueFunction<void()> Task)
 	{
 		std::lock_guard<std::mutex> Lock(State.Mutex);
 		State.Tasks.push_back(std::move(Task));
+		State.bWake = true;
 	}
 	State.Posted.notify_all();
+}
+
+void AsyncTaskForNextTick(TUniqueFunction<void()> Task)
+{
+	if (!Task)
+	{
+		return;
+	}
+	FGameQueueState& State = GameQueue();
+	bool bFirst = false;
+	{
+		std::lock_guard<std::mutex> Lock(State.Mutex);
+		bFirst = State.Tasks.empty();
+		State.Tasks.push_back(std::move(Task));
+	}
+	// Only so that a waiter sleeping without a tick to come learns that one is due.
+	if (bFirst)
+	{
+		State.Posted.notify_all();
+	}
 }
 
 int32 FGameThreadQueue::Drain()
@@ -191,6 +217,7 @@ int32 FGameThreadQueue::Drain()
 	{
 		std::lock_guard<std::mutex> Lock(State.Mutex);
 		Batch.swap(State.Tasks);
+		State.bWake = false;
 	}
 	int32 Count = 0;
 	for (TUniqueFunction<void()>& Task : Batch)
@@ -206,19 +233,35 @@ bool FGameThreadQueue::DrainUntil(TFunction<bool()> Done, double TimeoutSeconds)
 {
 	const FClock::time_point Deadline = DeadlineAfter(TimeoutSeconds);
 	FGameQueueState& State = GameQueue();
+	const FClock::duration Step = std::chrono::duration_cast<FClock::duration>(std::chrono::duration<double>(FApp::GetFixedDeltaTime()));
 	for (;;)
 	{
 		Drain();
+		const FClock::time_point NextTick = FClock::now() + Step;
 		if (Done())
 		{
 			return true;
 		}
 		std::unique_lock<std::mutex> Lock(State.Mutex);
-		if (!State.Posted.wait_until(Lock, Deadline, [&State] { return !State.Tasks.empty(); }))
+		for (;;)
 		{
-			Lock.unlock();
-			Drain();
-			return Done();
+			if (State.bWake)
+			{
+				break;
+			}
+			const FClock::time_point Now = FClock::now();
+			if (Now >= Deadline)
+			{
+				Lock.unlock();
+				Drain();
+				return Done();
+			}
+			// Tasks waiting for the next tick run one step after the last drain.
+			if (!State.Tasks.empty() && Now >= NextTick)
+			{
+				break;
+			}
+			State.Posted.wait_until(Lock, State.Tasks.empty() ? Deadline : std::min(Deadline, NextTick));
 		}
 	}
 }

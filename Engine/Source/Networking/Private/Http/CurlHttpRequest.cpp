@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Async/Async.h"
+#include "Async/TaskForNextTick.h"
 #include "Http/CurlHttpThread.h"
 #include "HttpModule.h"
 #include "Logging/LogMacros.h"
@@ -209,11 +210,12 @@ public:
 
 	void OnProgress() override
 	{
-		// One progress task at a time: it reads the counters when it runs, so a fast
-		// transfer does not flood the game thread.
+		// One progress task at a time, delivered at the next tick: it reads the counters
+		// when it runs, so a fast transfer reports once per tick and never wakes the game
+		// thread on its own.
 		if (!bProgressPosted.exchange(true))
 		{
-			AsyncTask(ENamedThreads::GameThread, [Request = Owner, Self = SharedSelf()]()
+			AsyncTaskForNextTick([Request = Owner, Self = SharedSelf()]()
 			{
 				Self->bProgressPosted.store(false);
 				Request->DeliverProgress(Self.get());
