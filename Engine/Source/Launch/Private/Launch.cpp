@@ -2,6 +2,7 @@
 
 #include "Misc/App.h"
 #include "Misc/CommandLine.h"
+#include "Misc/FrameWait.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectIterator.h"
 
@@ -14,7 +15,6 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include <sys/stat.h>
 
@@ -233,16 +233,18 @@ namespace
 		void WaitForNextStep()
 		{
 			Next += Step;
-			const Clock::time_point Now = Clock::now();
+			Clock::time_point Now = Clock::now();
 			if (Next + Step < Now)
 			{
 				Next = Now;
 				return;
 			}
-			while (GExitSignal == 0 && Clock::now() < Next)
+			for (; GExitSignal == 0 && Now < Next; Now = Clock::now())
 			{
-				// Short sleeps so that a signal handled on another thread is seen soon.
-				std::this_thread::sleep_until(std::min(Next, Clock::now() + std::chrono::milliseconds(10)));
+				// Short waits so that a signal handled on another thread is seen soon; a
+				// window's waiter wakes early for its events.
+				const Clock::duration Left = std::min<Clock::duration>(Next - Now, std::chrono::milliseconds(10));
+				FFrameWait::Wait(std::chrono::duration<double>(Left).count());
 			}
 		}
 

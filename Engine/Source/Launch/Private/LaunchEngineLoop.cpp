@@ -8,6 +8,7 @@
 #include "Logging/LogMacros.h"
 #include "Misc/App.h"
 #include "Misc/ConfigCacheIni.h"
+#include "Misc/FrameWait.h"
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
 #include "Tickable.h"
@@ -80,7 +81,8 @@ int32 FEngineLoop::PreInit(const FEngineLoopSettings& Settings)
 	FConfigCacheIni::InitializeConfigSystem(FPaths::ProjectConfigDir());
 
 	int32 FrameRate = 0;
-	FixedDeltaSeconds = 1.0 / 30.0;
+	// The configuration's frame rate, else the one a window asks for, else 30 Hz.
+	FixedDeltaSeconds = FFrameWait::GetPreferredStepSeconds() > 0.0 ? FFrameWait::GetPreferredStepSeconds() : 1.0 / 30.0;
 	if (GConfig->GetInt(TEXT("/Script/Engine.Engine"), TEXT("FixedFrameRate"), FrameRate, GEngineIni) && FrameRate > 0)
 	{
 		FixedDeltaSeconds = 1.0 / FrameRate;

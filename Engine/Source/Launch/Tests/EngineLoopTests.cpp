@@ -6,6 +6,7 @@
 #include "LaunchEngineLoop.h"
 #include "Misc/App.h"
 #include "Misc/ConfigCacheIni.h"
+#include "Misc/FrameWait.h"
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
 #include "UObject/Reflection.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -242,6 +244,40 @@ TEST_F(EngineLoopTest, PacesTicksToTheStepUnlessBenchmarking)
 			EXPECT_GE(Elapsed, 0.3);
 		}
 	}
+}
+
+// A window's waiter spends the time between steps (the loop never sleeps past it), and its
+// preferred step applies when the configuration names no frame rate.
+TEST_F(EngineLoopTest, AFrameWaiterSpendsTheTimeBetweenStepsAtItsStep)
+{
+	for (const bool bConfigured : {false, true})
+	{
+		WriteEngineIni(bConfigured ? "[/Script/Engine.Engine]\nFixedFrameRate=10\n" : "[/Script/Engine.Engine]\n");
+		std::vector<double> Waits;
+		FFrameWait::Set([&Waits](double Seconds) {
+			Waits.push_back(Seconds);
+			std::this_thread::sleep_for(std::chrono::duration<double>(Seconds));
+		}, 0.05);
+		const char* ArgV[] = {"program", "--ticks", "4"};
+		FMainSettings Main;
+		Main.Loop = Settings();
+		double Step = 0.0;
+		Main.OnExit = [&Step](FEngineLoop& Loop) { Step = Loop.GetFixedDeltaSeconds(); };
+		EXPECT_EQ(GuardedMain(3, ArgV, Main), 0);
+		FFrameWait::Clear();
+		EXPECT_DOUBLE_EQ(Step, bConfigured ? 0.1 : 0.05);
+		ASSERT_FALSE(Waits.empty());
+		double Total = 0.0;
+		for (const double Seconds : Waits)
+		{
+			EXPECT_GT(Seconds, 0.0);
+			EXPECT_LE(Seconds, 0.0101);
+			Total += Seconds;
+		}
+		// Never past the schedule: three steps follow the first tick.
+		EXPECT_LE(Total, 3 * Step + 1e-6);
+	}
+	EXPECT_FALSE(FFrameWait::IsSet());
 }
 
 TEST_F(EngineLoopTest, RequestEngineExitEndsAnOpenEndedRun)

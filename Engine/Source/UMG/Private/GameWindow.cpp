@@ -5,6 +5,7 @@
 #include "Framework/Application/SlateApplication.h"
 #include "Launch.h"
 #include "Logging/LogMacros.h"
+#include "Misc/FrameWait.h"
 #include "Modules/ModuleManager.h"
 #include "Tickable.h"
 #include "UObject/UObjectGlobals.h"
@@ -107,7 +108,18 @@ namespace
 
 	FRegisterProgramOption GWindowOption({"--window", "", "show the game in a window on the X display ($DISPLAY)",
 		[](const std::string&) -> std::string {
-			return FPlatformApplication::UseBackend(EPlatformBackend::X11) ? "" : "--window: no X display can be opened";
+			if (!FPlatformApplication::UseBackend(EPlatformBackend::X11))
+			{
+				return "--window: no X display can be opened";
+			}
+			// Between frames the loop sleeps on the X connection and hands on what arrives,
+			// at about 60 Hz unless the configuration says otherwise.
+			FFrameWait::Set([](double Seconds) {
+				FGenericApplication& Platform = FPlatformApplication::Get();
+				Platform.WaitForEvents(Seconds);
+				Platform.PumpMessages();
+			}, 1.0 / 60.0);
+			return "";
 		}});
 	FRegisterProgramOption GResolutionOption({"--resolution", "WxH", "size of the game window in pixels (default 1920x1080)",
 		[](const std::string& Value) -> std::string {
@@ -140,6 +152,7 @@ namespace
 					UE_LOG(LogGameWindow, Error, TEXT("Screenshot not written: %s"), *ScreenshotFile);
 			}
 			FGameWindow::Destroy();
+			FFrameWait::Clear();
 		}
 	};
 }

@@ -3,6 +3,8 @@
 #include "Engine/GameViewportClient.h"
 #include "Framework/Application/SlateApplication.h"
 #include "GameWindow.h"
+#include "Launch.h"
+#include "Misc/FrameWait.h"
 #include "Styling/AppStyle.h"
 #include "UObject/Reflection.h"
 #include "Widgets/Input/SButton.h"
@@ -11,6 +13,8 @@
 #include "XvfbTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 // Xlib's macros after every C++ header.
 #include <X11/Xlib.h>
@@ -45,7 +49,20 @@ TEST(GameWindowUnderXvfb, SizePixelsClicksAndAResizeToPortraitMatchTheOffscreenI
 	KestoTest::FScopedXvfb Server;
 	ASSERT_TRUE(Server.IsRunning());
 	ProcessNewlyLoadedUObjects();
-	ASSERT_TRUE(FPlatformApplication::UseBackend(EPlatformBackend::X11, FString(Server.GetDisplay().c_str())));
+	// As "KESTO --window" does: the option picks X11 on $DISPLAY and the loop's frame waiter.
+	ASSERT_EQ(::setenv("DISPLAY", Server.GetDisplay().c_str(), 1), 0);
+	bool bFoundOption = false;
+	for (const FProgramOption& Option : FProgramOptions::GetRegistered())
+	{
+		if (Option.Name == "--window")
+		{
+			bFoundOption = true;
+			ASSERT_EQ(Option.Apply(""), "");
+		}
+	}
+	ASSERT_TRUE(bFoundOption);
+	ASSERT_EQ(FPlatformApplication::Get().GetBackend(), EPlatformBackend::X11);
+	EXPECT_DOUBLE_EQ(FFrameWait::GetPreferredStepSeconds(), 1.0 / 60.0);
 	GEngine = NewObject<UGameEngine>();
 	GEngine->AddToRoot();
 	FGameWindow::SetRequestedSize(FIntPoint(320, 180));
@@ -99,6 +116,16 @@ TEST(GameWindowUnderXvfb, SizePixelsClicksAndAResizeToPortraitMatchTheOffscreenI
 	}
 	EXPECT_EQ(Screen->Clicks, 1);
 
+	// Between frames the loop's waiter sleeps on the connection and hands the click on.
+	XTestFakeButtonEvent(D, 1, True, 0);
+	XTestFakeButtonEvent(D, 1, False, 0);
+	XSync(D, False);
+	for (int32 I = 0; I < 100 && Screen->Clicks == 1; ++I)
+	{
+		FFrameWait::Wait(1.0);
+	}
+	EXPECT_EQ(Screen->Clicks, 2);
+
 	// The user (here: the test's own connection) makes it portrait; the viewport follows.
 	XResizeWindow(D, Ours, 180, 320);
 	XSync(D, False);
@@ -117,6 +144,7 @@ TEST(GameWindowUnderXvfb, SizePixelsClicksAndAResizeToPortraitMatchTheOffscreenI
 	Screen->RemoveFromRoot();
 	FGameWindow::Destroy();
 	FSlateApplication::Shutdown();
+	FFrameWait::Clear();
 	FPlatformApplication::UseBackend(EPlatformBackend::Offscreen);
 	GEngine->RemoveFromRoot();
 	GEngine = nullptr;
