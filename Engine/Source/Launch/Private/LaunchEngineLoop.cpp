@@ -11,6 +11,7 @@
 #include "Misc/FrameWait.h"
 #include "Misc/Paths.h"
 #include "Modules/ModuleManager.h"
+#include "RenderingThread.h"
 #include "Tickable.h"
 #include "UObject/UObjectGlobals.h"
 
@@ -170,6 +171,8 @@ void FEngineLoop::Exit()
 	FBackgroundTasks::Shutdown();
 	FGameThreadQueue::Drain();
 	FModuleManager::Get().UnloadModulesAtShutdown();
+	// Commands the modules queued while shutting down still run, then the thread ends.
+	StopRenderingThread();
 	CollectGarbage();
 	UE_LOG(LogExit, Log, TEXT("Shut down after %llu ticks."), static_cast<unsigned long long>(TickCount));
 }
