@@ -1,10 +1,15 @@
 #include "HashThread.h"
 
+#include "HAL/PlatformFile.h"
+#include "HAL/PlatformFileManager.h"
 #include "HAL/PlatformProcess.h"
 #include "HAL/RunnableThread.h"
-#include "Misc/FileHelper.h"
 #include "Misc/SecureHash.h"
 #include "UObject/Reflection.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 KESTO_IMPLEMENT_CLASS(AHashThreadActor, "/Script/Updater", CLASS_Config)
 {
@@ -30,17 +35,31 @@ FHashThread::~FHashThread()
 
 uint32 FHashThread::Run()
 {
-	TArray<uint8> Bytes;
-	if (FFileHelper::LoadFileToArray(Bytes, *FileName))
+	// Streamed in blocks, so memory does not grow with the file. A file of 2 GiB or more
+	// cannot be loaded into one array and is reported as unreadable, as before.
+	std::unique_ptr<IFileHandle> Handle(FPlatformFileManager::Get().GetPlatformFile().OpenRead(*FileName, false));
+	const int64 Size = Handle ? Handle->Size() : -1;
+	if (Size >= 0 && Size <= MAX_int32)
 	{
+		constexpr int64 BlockSize = 1 << 20;
+		std::vector<uint8> Block(static_cast<size_t>(std::min<int64>(BlockSize, std::max<int64>(Size, 1))));
 		FMD5 Md5;
-		Md5.Update(Bytes.GetData(), static_cast<uint64>(Bytes.Num()));
-		uint8 Digest[FMD5::DigestSize];
-		Md5.Final(Digest);
-		FileSize = Bytes.Num();
-		Md5Hash = FString::FromHexBlob(Digest, FMD5::DigestSize);
+		bool bRead = true;
+		for (int64 Done = 0; bRead && Done < Size; Done += BlockSize)
+		{
+			const int64 Bytes = std::min<int64>(BlockSize, Size - Done);
+			bRead = Handle->Read(Block.data(), Bytes);
+			Md5.Update(Block.data(), static_cast<uint64>(Bytes));
+		}
+		if (bRead)
+		{
+			uint8 Digest[FMD5::DigestSize];
+			Md5.Final(Digest);
+			FileSize = static_cast<int32>(Size);
+			Md5Hash = FString::FromHexBlob(Digest, FMD5::DigestSize);
+		}
 	}
-	// Also after a failed load: the empty hash with size 0 tells content the file could
+	// Also after a failed read: the empty hash with size 0 tells content the file could
 	// not be read (an empty file finishes with the MD5 of no bytes).
 	bFinished.store(true, std::memory_order_release);
 	return 0;
