@@ -3,7 +3,10 @@
 #include "Components/CapsuleComponent.h"
 #include "Components/SphereComponent.h"
 #include "Engine/StaticMesh.h"
+#include "Engine/OverlapResult.h"
 #include "Engine/World.h"
+#include "CollisionQueryParams.h"
+#include "CollisionShape.h"
 #include "UObject/Reflection.h"
 #include "Zephyrun.h"
 #include "ZephyrunNames.h"
@@ -128,10 +131,33 @@ KESTO_IMPLEMENT_CLASS(ASolarpunk_CityCreator, ZEPHYRUN_PACKAGE, CLASS_None)
 namespace
 {
 	constexpr float FloatMax = 3.4028235e38f;
+	constexpr float TwoPi = 6.2831855f;
 
 	bool IsLive(const AActor* Actor)
 	{
 		return Actor != nullptr && !Actor->IsPendingKillPending();
+	}
+
+	bool IsLiveComponent(const UActorComponent* Component)
+	{
+		return Component != nullptr && IsValid(Component) && !Component->IsBeingDestroyed();
+	}
+
+	// A tower whose place or size is not finite is never placed: no NaN
+	// reaches a grid or a collider.
+	bool IsFiniteCandidate(const FVector& Location, float Radius)
+	{
+		return FMath::IsFinite(Location.X) && FMath::IsFinite(Location.Y) && FMath::IsFinite(Location.Z) && FMath::IsFinite(Radius);
+	}
+
+	bool ColliderOverlaps(const UCapsuleComponent* Collider, const FVector& Location, float Radius, float Extra)
+	{
+		if (!IsLiveComponent(Collider))
+		{
+			return false;
+		}
+		const float Reach = Collider->GetScaledCapsuleRadius() + Radius + Extra;
+		return SolarpunkCity::HorizontalDistanceSquared(Collider->GetComponentLocation(), Location) < Reach * Reach;
 	}
 
 	FVector RootLocation(const AActor* Actor)
@@ -230,6 +256,7 @@ void ASolarpunk_CityCreator::PlaceCities()
 	BigTowerLocations.Reset();
 	InnerCityTowerLocations.Reset();
 	PendingTowerSpawns.Reset();
+	ResetTowerGrid();
 
 	TArray<const AActor*> Anchors;
 	for (const AActor* Actor : WorldBoundsActors)
@@ -314,13 +341,166 @@ void ASolarpunk_CityCreator::PlaceCities()
 	}
 }
 
-FSolarpunkCityRecord ASolarpunk_CityCreator::PlaceCityTowers(const FVector& Center, int32 /*TowerCount*/, int32 /*SmallTowerCount*/,
-	float /*Spread*/, float /*FalloffRadiusFactor*/, float /*FalloffStrength*/, bool /*bInnerCity*/, bool /*bFirstOuterCity*/)
+FSolarpunkCityRecord ASolarpunk_CityCreator::PlaceCityTowers(const FVector& Center, int32 TowerCount, int32 SmallTowerCount,
+	float Spread, float FalloffRadiusFactor, float FalloffStrength, bool bInnerCity, bool bFirstOuterCity)
 {
-	// Towers are not grown yet: the city keeps its centre and empty ranges.
 	FSolarpunkCityRecord Record;
 	Record.Center = Center;
 	Record.BigTowerFirst = Record.BigTowerEnd = Record.SmallTowerFirst = Record.SmallTowerEnd = TowerColliders.Num();
+	if (TowerCount < 1 && SmallTowerCount < 1)
+	{
+		return Record;
+	}
+	const float BaseRadius = bInnerCity ? InnerCityTowerColliderRadius : OuterCityTowerColliderRadius;
+	const float Growth = Spread * RadiusGrowthPerAttempt;
+	const float Spacing = Spread * AdditionalTowerSpacing;
+	const float FalloffLength =
+		std::sqrt(static_cast<float>(FMath::Max(TowerCount, 1))) * (Spacing * 0.25f + BaseRadius) * FalloffRadiusFactor;
+	const bool bFalloff = FalloffStrength > 0.0001f && FalloffLength > 0.0001f;
+
+	const float AnisoAngle = GenerationStream.GetFraction() * TwoPi;
+	FVector Origin = Center;
+	if (StartOffset > 0.0001f)
+	{
+		const float OffsetAngle = GenerationStream.GetFraction() * TwoPi;
+		const float OffsetDistance = GenerationStream.FRandRange(0.0f, StartOffset);
+		Origin = Center + FVector(std::cos(OffsetAngle), std::sin(OffsetAngle), 0.0f) * static_cast<double>(OffsetDistance);
+	}
+	const float BaseZ = WorldBottomZ - AdditionalDepth;
+	const float HeightFactor = FMath::Max(TowerColliderHeightMultiplier, 0.1f);
+	const bool bRequests = !TowerClasses.IsEmpty();
+	int32 Placed = 0;
+
+	if (!bInnerCity)
+	{
+		bool bBuild = false;
+		if (bFirstOuterCity)
+		{
+			const float Unused = GenerationStream.GetFraction();
+			(void)Unused; // the first outer city always has its landmark
+			bBuild = true;
+		}
+		else if (OuterCityMiddleTowerProbability > 0.0001f)
+		{
+			const float Chance = GenerationStream.GetFraction();
+			bBuild = Chance < OuterCityMiddleTowerProbability;
+		}
+		if (bBuild)
+		{
+			const float Radius = GenerationStream.FRandRange(
+				static_cast<float>(OuterCityMiddleTowerRadiusMinMax.X), static_cast<float>(OuterCityMiddleTowerRadiusMinMax.Y));
+			const FVector Location(Origin.X, Origin.Y, BaseZ);
+			// The landmark stands where the city is: no overlap or track test.
+			if (IsFiniteCandidate(Location, Radius))
+			{
+				AddTowerCollider(CreateTowerCollider(Location, Radius * HeightFactor, Radius));
+				BigTowerLocations.Add(Location);
+				if (bRequests)
+				{
+					PendingTowerSpawns.Add({Location, Radius, false, true, false});
+				}
+				Placed = 1;
+			}
+		}
+	}
+
+	// Towers are tried along random directions at a radius that grows with
+	// every try, pushed in or out by noise over the direction.
+	int32 Attempts = 0;
+	float Sum = 0.0f;
+	auto Candidate = [&](float Theta, FVector& OutLocation) {
+		const float Noise = FMath::PerlinNoise2D(FVector2D(NoiseScale * std::cos(Theta), NoiseScale * std::sin(Theta)));
+		const float Distance = FMath::Max((std::cos(Theta - AnisoAngle) * AnisotropyStrength + 1.0f) * (Noise * NoiseStrength + Sum), 0.0f);
+		Sum += Growth;
+		OutLocation = FVector(Origin.X + static_cast<double>(std::cos(Theta)) * Distance,
+			Origin.Y + static_cast<double>(std::sin(Theta)) * Distance, BaseZ);
+	};
+	// Places a tower that keeps clear of the others and of the track; the debug
+	// capsule shows the track clearance around DebugRadius.
+	auto TryTower = [&](const FVector& Location, float Height, float Radius, float Extra, float DebugRadius, bool bSmall) {
+		if (!IsFiniteCandidate(Location, Radius) || TowerOverlaps(Location, Radius, Extra) || IsNearTrack(Location, Height, Radius))
+		{
+			return false;
+		}
+		AddTowerCollider(CreateTowerCollider(Location, Height, Radius));
+		if (bShowTrackColliderDebug)
+		{
+			if (UCapsuleComponent* Debug = CreateTowerCollider(Location, Height, DebugRadius + TrackColliderRadius))
+			{
+				TrackColliderDebugCapsules.Add(Debug);
+			}
+		}
+		if (bRequests)
+		{
+			PendingTowerSpawns.Add({Location, Radius, bInnerCity, false, bSmall});
+		}
+		return true;
+	};
+	while (Placed < TowerCount && Attempts < MaxSpawnAttempts)
+	{
+		++Attempts;
+		const float Theta = GenerationStream.GetFraction() * TwoPi;
+		FVector Location;
+		Candidate(Theta, Location);
+		float Radius = BaseRadius;
+		if (bFalloff)
+		{
+			const float FromCenter = std::sqrt(SolarpunkCity::HorizontalDistanceSquared(Location, Center));
+			const float T = FMath::Max(FMath::Min(FromCenter / FalloffLength, 1.0f), 0.0f);
+			Radius = (1.0f - T * FalloffStrength) * BaseRadius;
+		}
+		const float Height = Radius * HeightFactor;
+		if (Height <= 0.0001f)
+		{
+			continue;
+		}
+		const float Extra = GenerationStream.GetFraction() * Spacing;
+		if (!TryTower(Location, Height, Radius, Extra, BaseRadius, false))
+		{
+			continue;
+		}
+		if (bInnerCity)
+		{
+			InnerCityTowerLocations.Add(Location);
+		}
+		++Placed;
+	}
+
+	// Without small towers both small indices stand at the end of the big range.
+	Record.BigTowerEnd = Record.SmallTowerFirst = Record.SmallTowerEnd = TowerColliders.Num();
+	if (SmallTowerCount < 1)
+	{
+		return Record;
+	}
+	const float SmallLo = FMath::Min(SmallTowerColliderRadiusMin, SmallTowerColliderRadiusMax);
+	const float SmallHi = FMath::Max(SmallTowerColliderRadiusMin, SmallTowerColliderRadiusMax);
+	const float SmallHeightFactor = FMath::Max(SmallTowerColliderHeightMultiplier, 0.1f);
+	const float SmallSpacing = Spread * SmallTowerAdditionalSpacing;
+	int32 PlacedSmall = 0;
+	while (Attempts < MaxSpawnAttempts)
+	{
+		++Attempts;
+		const float Theta = GenerationStream.GetFraction() * TwoPi;
+		const float RadiusFraction = GenerationStream.GetFraction();
+		const float Radius = static_cast<float>(SmallLo + (static_cast<double>(SmallHi) - SmallLo) * RadiusFraction);
+		FVector Location;
+		Candidate(Theta, Location);
+		const float Height = Radius * SmallHeightFactor;
+		if (Height <= 0.0001f)
+		{
+			continue;
+		}
+		const float Extra = GenerationStream.GetFraction() * SmallSpacing;
+		if (!TryTower(Location, Height, Radius, Extra, Radius, true))
+		{
+			continue;
+		}
+		if (++PlacedSmall == SmallTowerCount)
+		{
+			break;
+		}
+	}
+	Record.SmallTowerEnd = TowerColliders.Num();
 	return Record;
 }
 
@@ -473,6 +653,106 @@ void ASolarpunk_CityCreator::CreateShipLocationDebugSpheres()
 	}
 }
 
+UCapsuleComponent* ASolarpunk_CityCreator::CreateTowerCollider(const FVector& Location, float Height, float Radius)
+{
+	UCapsuleComponent* Collider = NewObject<UCapsuleComponent>(this);
+	if (Collider == nullptr)
+	{
+		return nullptr;
+	}
+	if (USceneComponent* Root = GetRootComponent())
+	{
+		Collider->SetupAttachment(Root);
+	}
+	Collider->RegisterComponent();
+	Collider->SetWorldLocation(Location);
+	Collider->SetCapsuleSize(Radius, FMath::Max(Height, Radius), true);
+	Collider->ComponentTags.Add(NAME_City);
+	Collider->SetCollisionEnabled(ECollisionEnabled::QueryOnly);
+	Collider->SetCollisionResponseToAllChannels(ECR_Overlap);
+	return Collider;
+}
+
+void ASolarpunk_CityCreator::AddTowerCollider(UCapsuleComponent* Collider)
+{
+	// A collider that could not be made leaves the tower counted but unreserved.
+	if (Collider == nullptr)
+	{
+		return;
+	}
+	TowerGrid.Add(TowerColliders.Num(), Collider->GetComponentLocation(), Collider->GetScaledCapsuleRadius());
+	TowerColliders.Add(Collider);
+}
+
+void ASolarpunk_CityCreator::ResetTowerGrid()
+{
+	// Cells about twice the largest tower keep a query to a few cells.
+	const float Largest = FMath::Max(FMath::Max(FMath::Abs(InnerCityTowerColliderRadius), FMath::Abs(OuterCityTowerColliderRadius)),
+		FMath::Max(FMath::Max(FMath::Abs(SmallTowerColliderRadiusMin), FMath::Abs(SmallTowerColliderRadiusMax)),
+			static_cast<float>(FMath::Max(FMath::Abs(OuterCityMiddleTowerRadiusMinMax.X), FMath::Abs(OuterCityMiddleTowerRadiusMinMax.Y)))));
+	TowerGrid.Reset(FMath::Max(2.0 * static_cast<double>(Largest), 1000.0));
+	for (int32 Index = 0; Index < TowerColliders.Num(); ++Index)
+	{
+		const UCapsuleComponent* Collider = TowerColliders[Index];
+		if (IsLiveComponent(Collider))
+		{
+			TowerGrid.Add(Index, Collider->GetComponentLocation(), Collider->GetScaledCapsuleRadius());
+		}
+	}
+}
+
+bool ASolarpunk_CityCreator::IsNearTrack(const FVector& Location, float Height, float Radius) const
+{
+	const UWorld* World = GetWorld();
+	if (World == nullptr)
+	{
+		return false;
+	}
+	// Probed at the tower's base, which stands below the world's bottom.
+	const float ProbeRadius = Radius + TrackColliderRadius;
+	FCollisionObjectQueryParams Types;
+	Types.AddObjectTypesToQuery(ECC_WorldStatic);
+	Types.AddObjectTypesToQuery(ECC_WorldDynamic);
+	const FCollisionQueryParams Params(FName(TEXT("SolarpunkCityCreator_TrackCheck")), false, this);
+	TArray<FOverlapResult> Overlaps;
+	World->OverlapMultiByObjectType(
+		Overlaps, Location, FQuat::Identity, Types, FCollisionShape::MakeCapsule(ProbeRadius, FMath::Max(ProbeRadius, Height)), Params);
+	for (const FOverlapResult& Overlap : Overlaps)
+	{
+		const AActor* Actor = Overlap.GetActor();
+		if (Actor != nullptr && Actor->ActorHasTag(NAME_Trackmesh))
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+bool ASolarpunk_CityCreator::TowerOverlaps(const FVector& Location, float Radius, float Extra) const
+{
+	if (!bUseTowerGrid)
+	{
+		return TowerOverlapsByScan(Location, Radius, Extra);
+	}
+	bool bFound = false;
+	const bool bAnswered = TowerGrid.VisitNear(Location, Radius + Extra, [&](int32 Index, const FVector&, float) {
+		return TowerColliders.IsValidIndex(Index) && ColliderOverlaps(TowerColliders[Index], Location, Radius, Extra);
+	}, bFound);
+	return bAnswered ? bFound : TowerOverlapsByScan(Location, Radius, Extra);
+}
+
+bool ASolarpunk_CityCreator::TowerOverlapsByScan(const FVector& Location, float Radius, float Extra) const
+{
+	for (const UCapsuleComponent* Collider : TowerColliders)
+	{
+		if (ColliderOverlaps(Collider, Location, Radius, Extra))
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
 void ASolarpunk_CityCreator::FinishGeneration()
 {
 	bGenerationComplete = true;
@@ -499,7 +779,7 @@ void ASolarpunk_CityCreator::DestroyTowerColliders()
 {
 	for (UCapsuleComponent* Collider : TowerColliders)
 	{
-		if (Collider != nullptr && IsValid(Collider) && !Collider->IsBeingDestroyed())
+		if (IsLiveComponent(Collider))
 		{
 			Collider->DestroyComponent(false);
 		}

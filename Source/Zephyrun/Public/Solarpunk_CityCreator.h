@@ -3,6 +3,7 @@
 #include "CoreMinimal.h"
 #include "CPP_BaseAdditionalBP.h"
 #include "Solarpunk_Ships.h"
+#include "Solarpunk_CityGrid.h"
 #include "Templates/SubclassOf.h"
 #include "TimerManager.h"
 #include "ZephyrunDelegates.h"
@@ -63,6 +64,14 @@ public:
 	// The one generation pass (scheduled by begin play for the next tick).
 	void GenerateCity();
 	void DestroyTowerColliders();
+
+	// True when a live tower collider stands closer than its scaled radius +
+	// Radius + Extra (horizontally). Answered from the uniform grid of the pass;
+	// the scan over every collider gives the same answer and stays as its check
+	// and as the benchmarks' baseline (bUseTowerGrid false).
+	bool TowerOverlaps(const FVector& Location, float Radius, float Extra) const;
+	bool TowerOverlapsByScan(const FVector& Location, float Radius, float Extra) const;
+	bool bUseTowerGrid = true;
 
 	// Read-only views for the generators that follow the city.
 	const FRandomStream& GetGenerationStream() const { return GenerationStream; }
@@ -187,6 +196,13 @@ private:
 	void PlaceShipLocations();
 	void CreateShipLocationDebugSpheres();
 	void DestroyShipLocationDebugSpheres();
+	// A query-only capsule reserving a tower (none when it cannot be made).
+	UCapsuleComponent* CreateTowerCollider(const FVector& Location, float Height, float Radius);
+	// A "Trackmesh" actor within the track clearance of a tower at Location.
+	bool IsNearTrack(const FVector& Location, float Height, float Radius) const;
+	void AddTowerCollider(UCapsuleComponent* Collider);
+	// The grid of the pass, holding the colliders that are already there.
+	void ResetTowerGrid();
 	void FinishGeneration();
 
 	FRandomStream GenerationStream;
@@ -201,4 +217,5 @@ private:
 	TArray<FSolarpunkTowerSpawnRequest> PendingTowerSpawns;
 	TArray<FVector2D> BridgePoints;
 	FTimerHandle ColliderCleanupTimer;
+	FSolarpunkTowerGrid TowerGrid;
 };

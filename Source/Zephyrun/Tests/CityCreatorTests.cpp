@@ -1,11 +1,12 @@
-// The city creator's pass without towers: the world's extent, the inner and
-// outer city centres, the draws they cost (checked by stepping a copy of the
-// stream), completion and the collider clean-up.
+// The city creator's pass: the world's extent, the inner and outer city
+// centres, the towers and their colliders, the draws they cost (checked by
+// stepping a copy of the stream), completion and the collider clean-up.
 #include "Components/BoxComponent.h"
 #include "Components/CapsuleComponent.h"
 #include "Engine/World.h"
 #include "Solarpunk_CityCreator.h"
 #include "UObject/UnrealType.h"
+#include "ZephyrunNames.h"
 
 #include <gtest/gtest.h>
 
@@ -61,12 +62,34 @@ namespace
 			return Actor;
 		}
 
+		// Centres only unless Setup asks for towers.
 		ASolarpunk_CityCreator* MakeCreator(const std::function<void(ASolarpunk_CityCreator*)>& Setup)
 		{
 			ASolarpunk_CityCreator* Creator = World->SpawnActor<ASolarpunk_CityCreator>();
 			Creator->bUseRandomSeed = true;
+			Creator->MinTowerCount = Creator->MaxTowerCount = 0;
+			Creator->MinInnerSmallTowerCount = Creator->MaxInnerSmallTowerCount = 0;
+			Creator->MinOuterTowerCount = Creator->MaxOuterTowerCount = 0;
+			Creator->MinOuterSmallTowerCount = Creator->MaxOuterSmallTowerCount = 0;
+			Creator->MinShipLocationCount = Creator->MaxShipLocationCount = 0; // one draw, the pass's last
 			Setup(Creator);
 			return Creator;
+		}
+
+		// A box of half size Extent at Location, tagged as track or not.
+		AActor* PlaceTrack(const FVector& Location, const FVector& Extent, bool bTagged = true)
+		{
+			AActor* Actor = World->SpawnActor<AActor>();
+			if (bTagged)
+			{
+				Actor->Tags.Add(NAME_Trackmesh);
+			}
+			UBoxComponent* Box = NewObject<UBoxComponent>(Actor, TEXT("Track"));
+			Box->SetBoxExtent(Extent);
+			Actor->SetRootComponent(Box);
+			Box->SetWorldLocation(Location);
+			Box->RegisterComponent();
+			return Actor;
 		}
 
 		UWorld* World = nullptr;
@@ -419,14 +442,16 @@ TEST_F(FCityCreatorTest, ColliderCleanUpAfterTheDelay)
 		ASolarpunk_CityCreator* Creator = MakeCreator([&](ASolarpunk_CityCreator* C) {
 			C->WorldBoundsActors = {Anchor};
 			C->TowerColliderCleanupDelay = Case.Delay;
+			C->MinTowerCount = C->MaxTowerCount = 3;
+			C->MaxSpawnAttempts = 1000;
 		});
-		UCapsuleComponent* Capsule = NewObject<UCapsuleComponent>(Creator, TEXT("Capsule"));
-		Capsule->RegisterComponent();
-		Creator->TowerColliders.Add(Capsule);
 		World->Tick(0.1f); // the pass
 		ASSERT_TRUE(Creator->bGenerationComplete);
+		// A delay of 0 leaves nothing for anyone who looks after the pass (a
+		// railway starts later).
+		ASSERT_EQ(Creator->GetInnerCityRecords()[0].BigTowerEnd, 3);
+		const TWeakObjectPtr<UCapsuleComponent> Capsule = Case.bGoneAtOnce ? nullptr : Creator->TowerColliders[0];
 		EXPECT_EQ(Creator->TowerColliders.IsEmpty(), Case.bGoneAtOnce) << Case.Delay;
-		EXPECT_EQ(Capsule->IsBeingDestroyed(), Case.bGoneAtOnce) << Case.Delay;
 		for (int32 I = 0; I < 4; ++I)
 		{
 			World->Tick(1.0f);
@@ -437,6 +462,10 @@ TEST_F(FCityCreatorTest, ColliderCleanUpAfterTheDelay)
 			World->Tick(1.0f);
 		}
 		EXPECT_EQ(Creator->TowerColliders.IsEmpty(), Case.bGoneAfterSixSeconds) << Case.Delay;
+		if (!Case.bGoneAtOnce)
+		{
+			EXPECT_EQ(!Capsule.IsValid() || Capsule->IsBeingDestroyed(), Case.bGoneAfterSixSeconds) << Case.Delay;
+		}
 	}
 }
 
@@ -462,5 +491,375 @@ TEST_F(FCityCreatorTest, AHandlerThatDestroysTheCreatorEndsThePass)
 		EXPECT_EQ(Creator->IsPendingKillPending(), bDestroy);
 		EXPECT_EQ(Capsule->IsBeingDestroyed(), !bDestroy) << bDestroy;
 		Listener->MarkAsGarbage();
+	}
+}
+
+namespace
+{
+	// Horizontal distance from a point to a box's rectangle (0 inside).
+	double DistanceToRect(const FVector& P, const FBox& Box)
+	{
+		const double DX = FMath::Max(FMath::Max(Box.Min.X - P.X, P.X - Box.Max.X), 0.0);
+		const double DY = FMath::Max(FMath::Max(Box.Min.Y - P.Y, P.Y - Box.Max.Y), 0.0);
+		return std::sqrt(DX * DX + DY * DY);
+	}
+
+	bool IsMiddleTower(const ASolarpunk_CityCreator* Creator, const UCapsuleComponent* Collider)
+	{
+		return Creator->BigTowerLocations.Contains(Collider->GetComponentLocation());
+	}
+
+	// Two inner cities 15000 apart and up to three outer ones around them, with
+	// small settings.
+	void SmallTowns(ASolarpunk_CityCreator* C)
+	{
+		C->MapDiameterPerCity = 10000.0f;
+		C->MinTowerCount = 8;
+		C->MaxTowerCount = 15;
+		C->MinInnerSmallTowerCount = 3;
+		C->MaxInnerSmallTowerCount = 6;
+		C->MinOuterCityCount = 1;
+		C->MaxOuterCityCount = 3;
+		C->MinOuterCityDistance = 20000.0f;
+		C->MaxOuterCityDistance = 40000.0f;
+		C->MinOuterCitySeparation = 10000.0f;
+		C->MinOuterTowerCount = 3;
+		C->MaxOuterTowerCount = 6;
+		C->MinOuterSmallTowerCount = 2;
+		C->MaxOuterSmallTowerCount = 4;
+		C->OuterCityWidthFalloffStrength = 0.5f;
+		C->OuterCityMiddleTowerProbability = 0.5f;
+		C->MaxSpawnAttempts = 3000;
+		C->TowerColliderCleanupDelay = -1.0f;
+	}
+}
+
+TEST(CityGridTest, JitterHashAndCellsAgreeWithTheScript)
+{
+	struct FCase
+	{
+		int64 I;
+		int64 J;
+		uint32 Seed;
+		float Expected;
+	};
+	// From Tests/Data/city_golden.py.
+	for (const FCase& Case : {FCase{0LL, 0LL, 1u, 0.98787415f}, FCase{1LL, 0LL, 1u, 0.0489388704f}, FCase{0LL, 1LL, 1u, 0.43995887f},
+			 FCase{-1LL, -1LL, 12345u, 0.647177041f}, FCase{7LL, -3LL, 2147483647u, 0.935629725f},
+			 FCase{4294967296LL, 5LL, 99u, 0.490086079f}, FCase{4294967299LL, -8589934585LL, 42u, 0.724925935f}})
+	{
+		EXPECT_EQ(SolarpunkCity::CellJitter(Case.I, Case.J, Case.Seed), Case.Expected) << Case.I << " " << Case.J;
+	}
+	// Only the low 32 bits enter the hash; the cells themselves stay apart.
+	EXPECT_EQ(SolarpunkCity::CellJitter(4294967296LL, 5, 99u), SolarpunkCity::CellJitter(0, 5, 99u));
+	EXPECT_EQ(SolarpunkCity::CellCoordinate(-0.5, 1.0), -1);
+	EXPECT_EQ(SolarpunkCity::CellCoordinate(1.0e12, 1.0), 1000000000000LL);
+	EXPECT_EQ(SolarpunkCity::CellCoordinate(-1.0e300, 1.0), SolarpunkCity::CellCoordinate(-1.0e301, 1.0));
+	// The horizontal test rounds each difference to float before squaring.
+	EXPECT_EQ(SolarpunkCity::HorizontalDistanceSquared(FVector(1.0e8 + 1.0, 0, 5), FVector(1.0e8, 0, -7)), 1.0f);
+	EXPECT_EQ(SolarpunkCity::HorizontalDistanceSquared(FVector(0.1, 0, 0), FVector(0, 0, 0)), 0.1f * 0.1f);
+}
+
+TEST_F(FCityCreatorTest, GoldenTowerCase)
+{
+	// Derived by hand: one city at the anchor, tries growing 70 a try, no noise.
+	AActor* Anchor = PlaceBounds(FVector(1000, 2000, 0));
+	ASolarpunk_CityCreator* Creator = MakeCreator([&](ASolarpunk_CityCreator* C) {
+		C->WorldBoundsActors = {Anchor};
+		C->MinOuterCityCount = C->MaxOuterCityCount = 0;
+		C->MinTowerCount = C->MaxTowerCount = 2;
+		C->NoiseStrength = 0.0f;
+		C->AnisotropyStrength = 0.0f;
+		C->StartOffset = 0.0f;
+		C->AdditionalTowerSpacing = 0.0f;
+		C->RadiusGrowthPerAttempt = 70.0f;
+		C->TowerColliderCleanupDelay = -1.0f;
+	});
+	Creator->GenerateCity();
+	ASSERT_EQ(Creator->TowerColliders.Num(), 2);
+	// Tower 1 on the centre; tries 2-18 (70 .. 1190 out) touch it (600 + 600);
+	// try 19 lands 18 * 70 = 1260 out along draw 41. From Tests/Data/city_golden.py:
+	const FVector Second(198.02892446517944, 1028.175721168518, -120500.0);
+	const int32 SeedAfterPass = 1212687954;
+	EXPECT_EQ(Creator->TowerColliders[0]->GetComponentLocation(), FVector(1000, 2000, -120500));
+	EXPECT_EQ(Creator->TowerColliders[1]->GetComponentLocation(), Second);
+	EXPECT_EQ(Creator->InnerCityTowerLocations, (TArray<FVector>{FVector(1000, 2000, -120500), Second}));
+	EXPECT_EQ(Creator->GetGenerationStream().GetCurrentSeed(), SeedAfterPass);
+	EXPECT_NEAR(FVector2D::Distance(Flat(Second), FVector2D(1000, 2000)), 1260.0, 1e-3);
+	for (const UCapsuleComponent* Collider : Creator->TowerColliders)
+	{
+		EXPECT_EQ(Collider->GetUnscaledCapsuleRadius(), 600.0f);
+		EXPECT_EQ(Collider->GetUnscaledCapsuleHalfHeight(), 2400.0f);
+		EXPECT_TRUE(Collider->ComponentHasTag(NAME_City));
+		EXPECT_EQ(Collider->GetCollisionEnabled(), ECollisionEnabled::QueryOnly);
+		EXPECT_EQ(Collider->GetAttachParent(), Creator->GetRootComponent());
+		EXPECT_TRUE(Collider->IsRegistered());
+	}
+	const FSolarpunkCityRecord& Record = Creator->GetInnerCityRecords()[0];
+	EXPECT_EQ(Record.BigTowerFirst, 0);
+	EXPECT_EQ(Record.BigTowerEnd, 2);
+	// No small towers: both small indices at the end of the big range.
+	EXPECT_EQ(Record.SmallTowerFirst, 2);
+	EXPECT_EQ(Record.SmallTowerEnd, 2);
+	EXPECT_TRUE(Creator->BigTowerLocations.IsEmpty());
+}
+
+TEST_F(FCityCreatorTest, TowerDrawAccounting)
+{
+	AActor* Anchor = PlaceBounds(FVector(0, 0, 0));
+	struct FCase
+	{
+		const char* Name;
+		std::function<void(ASolarpunk_CityCreator*)> Setup;
+		int32 CityDraws;
+		int32 Towers;
+	};
+	constexpr int32 Tries = 25;
+	const std::vector<FCase> Cases = {
+		// L = sqrt(2) * 600 * 0.005 < growth 5: try 1 stands on the centre (theta,
+		// extra), every later try has radius 0 and costs its theta only.
+		{"full falloff", [](ASolarpunk_CityCreator* C) {
+			 C->MinTowerCount = C->MaxTowerCount = 2;
+			 C->AdditionalTowerSpacing = 0.0f;
+			 C->NoiseStrength = 0.0f;
+			 C->InnerCityWidthFalloffRadiusMultiplier = 0.005f;
+			 C->InnerCityWidthFalloffStrength = 1.0f;
+		 }, 1 + Tries + 1, 1},
+		// A start offset of infinity: every candidate is spent after its extra.
+		{"non-finite candidate", [](ASolarpunk_CityCreator* C) {
+			 C->MinTowerCount = C->MaxTowerCount = 2;
+			 C->StartOffset = std::numeric_limits<float>::infinity();
+		 }, 1 + 2 + 2 * Tries, 0},
+		// Small towers only: the big loop makes no try, the first small one
+		// stands on the centre; each small try costs theta, radius and extra.
+		{"small only", [](ASolarpunk_CityCreator* C) {
+			 C->MinInnerSmallTowerCount = C->MaxInnerSmallTowerCount = 1;
+			 C->NoiseStrength = 0.0f;
+		 }, 1 + 3, 1},
+		// Small towers of radius 0: every try is spent before its extra.
+		{"small radius 0", [](ASolarpunk_CityCreator* C) {
+			 C->MinInnerSmallTowerCount = C->MaxInnerSmallTowerCount = 4;
+			 C->SmallTowerColliderRadiusMin = C->SmallTowerColliderRadiusMax = 0.0f;
+		 }, 1 + 2 * Tries, 0},
+	};
+	for (const FCase& Case : Cases)
+	{
+		ASolarpunk_CityCreator* Creator = MakeCreator([&](ASolarpunk_CityCreator* C) {
+			C->WorldBoundsActors = {Anchor};
+			C->MinOuterCityCount = C->MaxOuterCityCount = 0;
+			C->MaxSpawnAttempts = Tries;
+			C->TowerColliderCleanupDelay = -1.0f;
+			Case.Setup(C);
+		});
+		Creator->GenerateCity();
+		EXPECT_EQ(Creator->GetGenerationStream().GetCurrentSeed(), Stepped(1337, 3 + Case.CityDraws + 1).GetCurrentSeed()) << Case.Name;
+		ASSERT_EQ(Creator->TowerColliders.Num(), Case.Towers) << Case.Name;
+		for (const UCapsuleComponent* Collider : Creator->TowerColliders)
+		{
+			EXPECT_EQ(FVector2D(Collider->GetComponentLocation().X, Collider->GetComponentLocation().Y), FVector2D(0, 0)) << Case.Name;
+		}
+	}
+}
+
+TEST_F(FCityCreatorTest, TowerInvariantsOverSeeds)
+{
+	AActor* West = PlaceBounds(FVector(0, 0, 0));
+	AActor* East = PlaceBounds(FVector(15000, 0, 0));
+	const double BaseZ = -120000.0 - 500.0;
+	const AActor* Track = PlaceTrack(FVector(3000, 0, BaseZ), FVector(300, 8000, 500));
+	const AActor* Untagged = PlaceTrack(FVector(-3000, 0, BaseZ), FVector(300, 8000, 500), false);
+	const FBox TrackBox = Track->GetComponentsBoundingBox(true);
+	const FBox UntaggedBox = Untagged->GetComponentsBoundingBox(true);
+	int32 InUntagged = 0;
+	int32 Middles = 0;
+	for (int32 Seed = 1; Seed <= 20; ++Seed)
+	{
+		ASolarpunk_CityCreator* Creator = MakeCreator([&](ASolarpunk_CityCreator* C) {
+			C->WorldBoundsActors = {West, East};
+			C->RandomSeed = Seed;
+			SmallTowns(C);
+		});
+		Creator->GenerateCity();
+		const TArray<UCapsuleComponent*>& Colliders = Creator->TowerColliders;
+		ASSERT_EQ(Creator->GetInnerCityRecords().Num(), 2);
+		ASSERT_GE(Colliders.Num(), 16);
+		for (int32 B = 0; B < Colliders.Num(); ++B)
+		{
+			const UCapsuleComponent* Later = Colliders[B];
+			const FVector P = Later->GetComponentLocation();
+			ASSERT_EQ(P.Z, BaseZ);
+			if (IsMiddleTower(Creator, Later))
+			{
+				++Middles;
+				continue;
+			}
+			const double R = Later->GetScaledCapsuleRadius();
+			for (int32 A = 0; A < B; ++A)
+			{
+				const double Apart = R + Colliders[A]->GetScaledCapsuleRadius();
+				ASSERT_GE(FVector2D::Distance(Flat(P), Flat(Colliders[A]->GetComponentLocation())), Apart - 1e-3) << Seed << " " << A << " " << B;
+			}
+			ASSERT_GT(DistanceToRect(P, TrackBox), R + 800.0 - 1e-3) << Seed << " tower " << B;
+			InUntagged += DistanceToRect(P, UntaggedBox) < R + 800.0 ? 1 : 0;
+		}
+		// The records partition the colliders, city by city, in placement order.
+		int32 Next = 0;
+		int32 InnerBig = 0;
+		TArray<FSolarpunkCityRecord> Records = Creator->GetInnerCityRecords();
+		Records.Append(Creator->GetOuterCityRecords());
+		for (const FSolarpunkCityRecord& Record : Records)
+		{
+			ASSERT_EQ(Record.BigTowerFirst, Next);
+			ASSERT_LE(Record.BigTowerFirst, Record.BigTowerEnd);
+			ASSERT_EQ(Record.BigTowerEnd, Record.SmallTowerFirst);
+			ASSERT_LE(Record.SmallTowerFirst, Record.SmallTowerEnd);
+			Next = Record.SmallTowerEnd;
+		}
+		EXPECT_EQ(Next, Colliders.Num());
+		for (const FSolarpunkCityRecord& Record : Creator->GetInnerCityRecords())
+		{
+			InnerBig += Record.BigTowerEnd - Record.BigTowerFirst;
+		}
+		EXPECT_EQ(Creator->InnerCityTowerLocations.Num(), InnerBig);
+		// The first outer city always has its landmark first in its range.
+		const FSolarpunkCityRecord& FirstOuter = Creator->GetOuterCityRecords()[0];
+		EXPECT_EQ(Colliders[FirstOuter.BigTowerFirst]->GetComponentLocation(), Creator->BigTowerLocations[0]);
+	}
+	EXPECT_GT(InUntagged, 0); // an untagged box blocks nothing
+	EXPECT_GT(Middles, 20);
+}
+
+TEST_F(FCityCreatorTest, TheGridAnswersAsTheScan)
+{
+	AActor* West = PlaceBounds(FVector(0, 0, 0));
+	AActor* East = PlaceBounds(FVector(15000, 0, 0));
+	FRandomStream Queries(4242);
+	for (int32 Seed = 1; Seed <= 6; ++Seed)
+	{
+		// The whole pass with the grid and with the scan: the same city.
+		ASolarpunk_CityCreator* Runs[2];
+		for (int32 Run = 0; Run < 2; ++Run)
+		{
+			Runs[Run] = MakeCreator([&](ASolarpunk_CityCreator* C) {
+				C->WorldBoundsActors = {West, East};
+				C->RandomSeed = Seed;
+				C->bUseTowerGrid = Run == 0;
+				SmallTowns(C);
+			});
+			Runs[Run]->GenerateCity();
+		}
+		ASSERT_EQ(Runs[0]->TowerColliders.Num(), Runs[1]->TowerColliders.Num());
+		for (int32 I = 0; I < Runs[0]->TowerColliders.Num(); ++I)
+		{
+			ASSERT_EQ(Runs[0]->TowerColliders[I]->GetComponentLocation(), Runs[1]->TowerColliders[I]->GetComponentLocation());
+		}
+		EXPECT_EQ(Runs[0]->GetGenerationStream().GetCurrentSeed(), Runs[1]->GetGenerationStream().GetCurrentSeed());
+		// Queries anywhere, and on the very edge of every collider's reach.
+		const ASolarpunk_CityCreator* City = Runs[0];
+		for (int32 Q = 0; Q < 2000; ++Q)
+		{
+			const FVector P(Queries.FRandRange(-40000.0f, 55000.0f), Queries.FRandRange(-40000.0f, 40000.0f), 0.0);
+			const float R = Queries.FRandRange(0.0f, 5000.0f);
+			const float Extra = Queries.FRandRange(0.0f, 1000.0f);
+			ASSERT_EQ(City->TowerOverlaps(P, R, Extra), City->TowerOverlapsByScan(P, R, Extra)) << P.X << " " << P.Y;
+		}
+		for (const UCapsuleComponent* Collider : City->TowerColliders)
+		{
+			const float Reach = Collider->GetScaledCapsuleRadius() + 300.0f + 50.0f;
+			for (const double Step : {-0.01, 0.0, 0.01})
+			{
+				const FVector P = Collider->GetComponentLocation() + FVector(Reach + Step, 0.0, 0.0);
+				ASSERT_EQ(City->TowerOverlaps(P, 300.0f, 50.0f), City->TowerOverlapsByScan(P, 300.0f, 50.0f));
+			}
+		}
+	}
+}
+
+TEST_F(FCityCreatorTest, MiddleTowersSkipTheOverlapAndTrackTests)
+{
+	// Uniformity 1 and one slot: the outer city sits at angle 90 degrees, 20000
+	// out, right on a track box and on top of an inner tower placed there.
+	AActor* Anchor = PlaceBounds(FVector(0, 20000, 0));
+	AActor* Centre = PlaceBounds(FVector(0, 0, 0));
+	const double BaseZ = -120000.0 - 500.0;
+	AActor* Track = PlaceTrack(FVector(0, 20000, BaseZ), FVector(3000, 3000, 500));
+	ASolarpunk_CityCreator* Creator = MakeCreator([&](ASolarpunk_CityCreator* C) {
+		C->WorldBoundsActors = {Centre, Anchor};
+		C->MapDiameterPerCity = 1.0e6f;
+		C->MinOuterCityCount = C->MaxOuterCityCount = 1;
+		C->MinOuterCityDistance = C->MaxOuterCityDistance = 10000.0f;
+		C->OuterCityRingUniformity = 1.0f;
+		C->SunForbiddenAngle = 0.0f;
+		C->MinOuterCitySeparation = 0.0f;
+		C->MinOuterTowerCount = C->MaxOuterTowerCount = 3;
+		C->MaxSpawnAttempts = 2000;
+		C->TowerColliderCleanupDelay = -1.0f;
+	});
+	// The world centre is (0, 10000): the slot's angle (0.5 * 360 - 90 = 90
+	// degrees) puts the city at (0, 20000).
+	Creator->GenerateCity();
+	ASSERT_EQ(Creator->OuterCityLocations.Num(), 1);
+	EXPECT_NEAR(Creator->OuterCityLocations[0].X, 0.0, 1e-2);
+	EXPECT_NEAR(Creator->OuterCityLocations[0].Y, 20000.0, 1e-2);
+	ASSERT_EQ(Creator->BigTowerLocations.Num(), 1);
+	const FSolarpunkCityRecord& Record = Creator->GetOuterCityRecords()[0];
+	ASSERT_GE(Record.BigTowerEnd - Record.BigTowerFirst, 1);
+	// The landmark stands in the track box; the other big towers keep clear.
+	const UCapsuleComponent* Middle = Creator->TowerColliders[Record.BigTowerFirst];
+	EXPECT_NEAR(Middle->GetComponentLocation().Y, 20000.0, 1e-2);
+	const float MiddleRadius = Middle->GetUnscaledCapsuleRadius();
+	EXPECT_GE(MiddleRadius, 2000.0f);
+	EXPECT_LE(MiddleRadius, 4000.0f);
+	EXPECT_EQ(Middle->GetUnscaledCapsuleHalfHeight(), MiddleRadius * 4.0f);
+	for (int32 I = Record.BigTowerFirst + 1; I < Record.BigTowerEnd; ++I)
+	{
+		const FVector P = Creator->TowerColliders[I]->GetComponentLocation();
+		EXPECT_GT(DistanceToRect(P, FBox(FVector(-3000, 17000, 0), FVector(3000, 23000, 0))), 1200.0 + 800.0 - 1e-3);
+	}
+
+	// An inner tower under the landmark: the landmark is still built there.
+	Track->Destroy();
+	ASolarpunk_CityCreator* Over = MakeCreator([&](ASolarpunk_CityCreator* C) {
+		C->WorldBoundsActors = {Anchor};
+		C->NoiseStrength = 0.0f;
+		C->MinTowerCount = C->MaxTowerCount = 1;
+		C->MinOuterCityCount = C->MaxOuterCityCount = 1;
+		C->MinOuterCityDistance = C->MaxOuterCityDistance = 1.0f;
+		C->MinOuterCitySeparation = 0.0f;
+		C->MinOuterTowerCount = C->MaxOuterTowerCount = 1; // the landmark alone
+		C->TowerColliderCleanupDelay = -1.0f;
+	});
+	Over->GenerateCity();
+	ASSERT_EQ(Over->TowerColliders.Num(), 2);
+	EXPECT_LT(FVector2D::Distance(Flat(Over->TowerColliders[0]->GetComponentLocation()), Flat(Over->TowerColliders[1]->GetComponentLocation())), 2.0);
+}
+
+TEST_F(FCityCreatorTest, TheTrackProbeSitsAtTheTowerBase)
+{
+	// A track box around the centre at the world's middle height is far above
+	// the probe and blocks nothing; the same box at the base blocks the centre.
+	AActor* Anchor = PlaceBounds(FVector(0, 0, 0));
+	for (const bool bAtBase : {false, true})
+	{
+		AActor* Track = PlaceTrack(FVector(0, 0, bAtBase ? -120500.0 : -60000.0), FVector(200, 200, 500));
+		ASolarpunk_CityCreator* Creator = MakeCreator([&](ASolarpunk_CityCreator* C) {
+			C->WorldBoundsActors = {Anchor};
+			C->MinOuterCityCount = C->MaxOuterCityCount = 0;
+			C->MinTowerCount = C->MaxTowerCount = 1;
+			C->NoiseStrength = 0.0f;
+			C->TowerColliderCleanupDelay = -1.0f;
+		});
+		Creator->GenerateCity();
+		ASSERT_EQ(Creator->TowerColliders.Num(), 1);
+		const double FromCentre = FVector2D::Distance(Flat(Creator->TowerColliders[0]->GetComponentLocation()), FVector2D(0, 0));
+		if (bAtBase)
+		{
+			EXPECT_GT(FromCentre, 600.0 + 800.0 + 200.0 - 1e-3);
+		}
+		else
+		{
+			EXPECT_EQ(FromCentre, 0.0);
+		}
+		Track->Destroy();
 	}
 }

@@ -43,6 +43,8 @@ namespace
 			Creator->RandomSeed = Seed;
 			Creator->WorldBoundsActors = {Anchor};
 			Creator->MinOuterCityCount = Creator->MaxOuterCityCount = 0;
+			Creator->MinTowerCount = Creator->MaxTowerCount = 0;
+			Creator->MinInnerSmallTowerCount = Creator->MaxInnerSmallTowerCount = 0;
 			Setup(Creator);
 			return Creator;
 		}
