@@ -1,6 +1,7 @@
 #include "GameFramework/SaveGame.h"
 #include "Kismet/GameplayStatics.h"
 
+#include "GameFramework/PlayerController.h"
 #include "HAL/FileManager.h"
 #include "Logging/LogMacros.h"
 #include "Misc/FileHelper.h"
@@ -26,6 +27,9 @@ KESTO_IMPLEMENT_CLASS(UGameplayStatics, "/Script/Engine", CLASS_None)
 	B.Function<&UGameplayStatics::LoadGameFromSlot>("LoadGameFromSlot", FUNC_BlueprintCallable, {"SlotName", "UserIndex"});
 	B.Function<&UGameplayStatics::DoesSaveGameExist>("DoesSaveGameExist", FUNC_BlueprintCallable, {"SlotName", "UserIndex"});
 	B.Function<&UGameplayStatics::GetGlobalTimeDilation>("GetGlobalTimeDilation", FUNC_BlueprintCallable | FUNC_BlueprintPure, {"WorldContextObject"})
+		.Meta("WorldContext", "WorldContextObject");
+	B.Function<&UGameplayStatics::GetPlayerController>("GetPlayerController", FUNC_BlueprintCallable | FUNC_BlueprintPure,
+		 {"WorldContextObject", "PlayerIndex"})
 		.Meta("WorldContext", "WorldContextObject");
 }
 

@@ -2,6 +2,7 @@
 
 #include "Components/ActorComponent.h"
 #include "Engine/GameInstance.h"
+#include "GameFramework/Controller.h"
 #include "GameFramework/WorldSettings.h"
 #include "UObject/Reflection.h"
 
@@ -55,6 +56,7 @@ void UWorld::DestroyWorld()
 		}
 	}
 	Actors.Empty();
+	Controllers.Empty();
 	bBegunPlay = false;
 	ReleaseName();
 	MarkAsGarbage();
@@ -163,4 +165,5 @@ void UWorld::Tick(float DeltaSeconds)
 void UWorld::RemoveActor(AActor* Actor)
 {
 	Actors.RemoveSingle(Actor);
+	Controllers.RemoveAll([Actor](const AController* Controller) { return static_cast<const AActor*>(Controller) == Actor; });
 }

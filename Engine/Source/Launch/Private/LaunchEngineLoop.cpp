@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 DEFINE_LOG_CATEGORY_STATIC(LogExit, Log, All)
+DEFINE_LOG_CATEGORY_STATIC(LogInit, Log, All)
 
 namespace
 {
@@ -116,6 +117,13 @@ int32 FEngineLoop::Init()
 		GameInstance = NewObject<UGameInstance>();
 		GameInstance->InitializeStandalone();
 		World = GameInstance->GetWorld();
+		// The player at this machine, with its controller in the game world.
+		FString PlayerError;
+		GameInstance->CreateLocalPlayer(0, PlayerError, true);
+		if (!PlayerError.IsEmpty())
+		{
+			UE_LOG(LogInit, Warning, TEXT("%s"), *PlayerError);
+		}
 		if (World != nullptr)
 		{
 			World->BeginPlay();

@@ -1,7 +1,10 @@
 #include "Async/Async.h"
 #include "Engine/Engine.h"
 #include "Engine/World.h"
+#include "Engine/GameInstance.h"
+#include "Engine/LocalPlayer.h"
 #include "GameFramework/Actor.h"
+#include "GameFramework/PlayerController.h"
 #include "Launch.h"
 #include "LaunchEngineLoop.h"
 #include "Misc/App.h"
@@ -117,6 +120,11 @@ TEST_F(EngineLoopTest, RunsPreInitInitTicksAndExitInOrder)
 		ASSERT_NE(World, nullptr);
 		EXPECT_TRUE(World->HasBegunPlay());
 		EXPECT_EQ(World->GetGameInstance(), Loop.GetGameInstance());
+		// The player at this machine has its controller in the game world.
+		APlayerController* Controller = World->GetFirstPlayerController();
+		ASSERT_NE(Controller, nullptr);
+		EXPECT_EQ(Controller->GetLocalPlayer(), Loop.GetGameInstance()->GetFirstGamePlayer());
+		EXPECT_TRUE(Controller->IsLocalPlayerController());
 		World->SpawnActor<ATickProbe>();
 
 		// A worker's result posted before the tick is there when the world ticks.

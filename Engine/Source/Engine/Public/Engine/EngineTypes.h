@@ -193,3 +193,18 @@ enum class ESpawnActorScaleMethod : uint8
 	MultiplyWithRoot,
 	SelectDefaultAtRuntime,
 };
+
+// How a world takes part in a networked game. Nothing here speaks on a network: the
+// mode decides which controllers count as this machine's.
+enum ENetMode : uint8
+{
+	// One machine, no peers.
+	NM_Standalone,
+	// A server without a player of its own.
+	NM_DedicatedServer,
+	// A server with a player on this machine.
+	NM_ListenServer,
+	// Connected to a server.
+	NM_Client,
+	NM_MAX,
+};

@@ -8,6 +8,8 @@
 #include "TimerManager.h"
 #include "UObject/Object.h"
 
+class AController;
+class APlayerController;
 class UGameInstance;
 class AWorldSettings;
 
@@ -136,11 +138,28 @@ public:
 
 	bool IsTearingDown() const { return bIsTearingDown; }
 
+	// ---- controllers ----
+	// A controller enters its world's list when it is constructed and leaves it when
+	// destroyed (AController does both).
+	void AddController(AController* Controller);
+	void RemoveController(AController* Controller);
+	// The world's living player controllers in the order they were constructed.
+	TArray<APlayerController*> GetPlayerControllerIterator() const;
+	int32 GetNumPlayerControllers() const { return GetPlayerControllerIterator().Num(); }
+	// The first of them (none when there is none).
+	APlayerController* GetFirstPlayerController() const;
+
+	// Standalone unless a test or a server sets another mode.
+	ENetMode GetNetMode() const { return NetMode; }
+	void SetNetMode(ENetMode NewNetMode) { NetMode = NewNetMode; }
+
 private:
 	friend class AActor;
 	void RemoveActor(AActor* Actor);
 
 	TArray<AActor*> Actors;
+	TArray<AController*> Controllers;
+	ENetMode NetMode = NM_Standalone;
 	TUniquePtr<FTimerManager> TimerManager = MakeUnique<FTimerManager>();
 	UGameInstance* OwningGameInstance = nullptr;
 	AWorldSettings* WorldSettings = nullptr;

@@ -31,6 +31,8 @@ public:
 	UWorld* GetWorld() const override;
 	UGameInstance* GetGameInstance() const;
 	FTimerManager& GetWorldTimerManager() const;
+	// The world's net mode (standalone without a world).
+	ENetMode GetNetMode() const;
 
 	bool ActorHasTag(FName Tag) const;
 

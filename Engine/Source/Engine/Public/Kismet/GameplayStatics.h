@@ -5,6 +5,8 @@
 #include "Kismet/BlueprintFunctionLibrary.h"
 #include "Templates/SubclassOf.h"
 
+class APlayerController;
+
 // Save slots: one file per slot name, "<Saved>/SaveGames/<SlotName>.sav" (the user
 // index does not change the file, as on desktop platforms). A slot name is a plain file
 // name: empty, ".", "..", names with '/', '\' or control characters are refused. The file
@@ -30,6 +32,10 @@ public:
 
 	// The time dilation of the world's settings; 1 without a world.
 	static float GetGlobalTimeDilation(const UObject* WorldContextObject);
+
+	// The world's PlayerIndex-th player controller in construction order (0 is the
+	// first); none for a bad index or without a world.
+	static APlayerController* GetPlayerController(const UObject* WorldContextObject, int32 PlayerIndex);
 
 	// The slot's file, or empty for a refused slot name.
 	static FString GetSaveGameFilePath(const FString& SlotName);
