@@ -194,9 +194,47 @@ void ASolarpunk_CityCreator::GenerateCity()
 	if (ComputeWorldBounds())
 	{
 		PlaceCities();
+		if (!RaiseTowerEvents())
+		{
+			return; // content destroyed the creator: nothing more is done on it
+		}
 		PlaceShipLocations();
 	}
 	FinishGeneration();
+}
+
+bool ASolarpunk_CityCreator::RaiseTowerEvents()
+{
+	const TWeakObjectPtr<ASolarpunk_CityCreator> Self(this);
+	const bool bClearance = BridgeSmallTowerClearance > 0.0001f && !BridgePoints.IsEmpty();
+	const float ClearanceSquared = BridgeSmallTowerClearance * BridgeSmallTowerClearance;
+	for (int32 Index = 0; Index < PendingTowerSpawns.Num(); ++Index)
+	{
+		const FSolarpunkTowerSpawnRequest Request = PendingTowerSpawns[Index];
+		if (Request.bIsSmallTower && bClearance)
+		{
+			// A small tower in a bridge's way is not spawned; its collider stays.
+			bool bInTheWay = false;
+			for (const FVector2D& Point : BridgePoints)
+			{
+				if (SolarpunkCity::HorizontalDistanceSquared(Request.SpawnLocation.X, Request.SpawnLocation.Y, Point.X, Point.Y) < ClearanceSquared)
+				{
+					bInTheWay = true;
+					break;
+				}
+			}
+			if (bInTheWay)
+			{
+				continue;
+			}
+		}
+		SpawnTower(Request.SpawnLocation, Request.TowerRadius, Request.bInnerCity, Request.bIsMiddleTower, Request.bIsSmallTower);
+		if (!Self.IsValid() || IsPendingKillPending())
+		{
+			return false;
+		}
+	}
+	return true;
 }
 
 bool ASolarpunk_CityCreator::ComputeWorldBounds()

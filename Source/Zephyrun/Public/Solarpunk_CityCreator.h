@@ -203,6 +203,9 @@ private:
 	void AddTowerCollider(UCapsuleComponent* Collider);
 	// The grid of the pass, holding the colliders that are already there.
 	void ResetTowerGrid();
+	// SpawnTower for every pending tower in placement order; false when content
+	// destroyed the creator from one of them (the pass stops there).
+	bool RaiseTowerEvents();
 	void FinishGeneration();
 
 	FRandomStream GenerationStream;

@@ -863,3 +863,101 @@ TEST_F(FCityCreatorTest, TheTrackProbeSitsAtTheTowerBase)
 		Track->Destroy();
 	}
 }
+
+namespace
+{
+	struct FTowerEvent
+	{
+		FVector Location;
+		float Radius;
+		bool bInner;
+		bool bMiddle;
+		bool bSmall;
+	};
+
+	// A content class of the creator that records its tower events; OnEvent may
+	// act on the creator.
+	UClass* RecordingCityClass(const TCHAR* Name, std::vector<FTowerEvent>& Events, std::function<void(UObject*)> OnEvent = {})
+	{
+		UClass* Class = UClass::CreateRuntimeClass(Name, ASolarpunk_CityCreator::StaticClass());
+		ImplementEvent(Class, NAME_Solarpunk_CityCreator_SpawnTower,
+			[&Events, OnEvent](UObject* Self, FVector Location, float Radius, bool bInner, bool bMiddle, bool bSmall) {
+				Events.push_back({Location, Radius, bInner, bMiddle, bSmall});
+				if (OnEvent)
+				{
+					OnEvent(Self);
+				}
+			});
+		return Class;
+	}
+}
+
+TEST_F(FCityCreatorTest, TowerEventsFollowThePlacement)
+{
+	AActor* West = PlaceBounds(FVector(0, 0, 0));
+	AActor* East = PlaceBounds(FVector(15000, 0, 0));
+	std::vector<FTowerEvent> Events;
+	UClass* Content = RecordingCityClass(TEXT("CityRecordingTowerEvents"), Events);
+	for (const bool bClasses : {true, false})
+	{
+		Events.clear();
+		ASolarpunk_CityCreator* Creator = World->SpawnActor<ASolarpunk_CityCreator>(Content);
+		Creator->bUseRandomSeed = true;
+		Creator->RandomSeed = 3;
+		Creator->WorldBoundsActors = {West, East};
+		SmallTowns(Creator);
+		if (bClasses)
+		{
+			Creator->TowerClasses = {AActor::StaticClass()};
+		}
+		Creator->GenerateCity();
+		if (!bClasses)
+		{
+			// No tower classes: no event, but the same towers.
+			EXPECT_TRUE(Events.empty());
+			EXPECT_GT(Creator->TowerColliders.Num(), 16);
+			continue;
+		}
+		// One event per collider, in placement order, with its kind.
+		ASSERT_EQ(Events.size(), static_cast<size_t>(Creator->TowerColliders.Num()));
+		auto Check = [&](const FSolarpunkCityRecord& Record, bool bInner) {
+			for (int32 I = Record.BigTowerFirst; I < Record.SmallTowerEnd; ++I)
+			{
+				const UCapsuleComponent* Collider = Creator->TowerColliders[I];
+				const FTowerEvent& Event = Events[I];
+				ASSERT_EQ(Event.Location, Collider->GetComponentLocation()) << I;
+				ASSERT_EQ(Event.Radius, Collider->GetUnscaledCapsuleRadius()) << I;
+				ASSERT_EQ(Event.bInner, bInner) << I;
+				ASSERT_EQ(Event.bMiddle, IsMiddleTower(Creator, Collider)) << I;
+				ASSERT_EQ(Event.bSmall, I >= Record.SmallTowerFirst) << I;
+			}
+		};
+		for (const FSolarpunkCityRecord& Record : Creator->GetInnerCityRecords())
+		{
+			Check(Record, true);
+		}
+		for (const FSolarpunkCityRecord& Record : Creator->GetOuterCityRecords())
+		{
+			Check(Record, false);
+		}
+	}
+}
+
+TEST_F(FCityCreatorTest, AnEventHandlerThatDestroysTheCreatorStopsTheEvents)
+{
+	AActor* Anchor = PlaceBounds(FVector(0, 0, 0));
+	std::vector<FTowerEvent> Events;
+	UClass* Content = RecordingCityClass(TEXT("CityDestroyedByItsTower"), Events, [](UObject* Self) { Cast<AActor>(Self)->Destroy(); });
+	ASolarpunk_CityCreator* Creator = World->SpawnActor<ASolarpunk_CityCreator>(Content);
+	Creator->bUseRandomSeed = true;
+	Creator->WorldBoundsActors = {Anchor};
+	Creator->MinTowerCount = Creator->MaxTowerCount = 3;
+	Creator->MaxSpawnAttempts = 1000;
+	Creator->MinShipLocationCount = Creator->MaxShipLocationCount = 2;
+	Creator->TowerClasses = {AActor::StaticClass()};
+	Creator->GenerateCity();
+	EXPECT_EQ(Events.size(), 1u);
+	// Neither the ship step nor the completion ran on the destroyed creator.
+	EXPECT_TRUE(Creator->ShipLocations.IsEmpty());
+	EXPECT_FALSE(Creator->bGenerationComplete);
+}
