@@ -40,11 +40,15 @@ namespace
 		SetColor(Cr, Color);
 		if (Brush.DrawAs == ESlateBrushDrawType::Border)
 		{
-			// A border brush draws its margins (fractions of the image size) as a frame.
-			const double L = Brush.Margin.Left * Brush.ImageSize.X * E.Scale;
-			const double T = Brush.Margin.Top * Brush.ImageSize.Y * E.Scale;
-			const double R = Brush.Margin.Right * Brush.ImageSize.X * E.Scale;
-			const double B = Brush.Margin.Bottom * Brush.ImageSize.Y * E.Scale;
+			// A border brush draws its margins (fractions of the image size, of the box when
+			// the brush has no size) as a frame.
+			const bool bSized = Brush.ImageSize.X > 0.0 && Brush.ImageSize.Y > 0.0;
+			const double SizeX = bSized ? Brush.ImageSize.X * E.Scale : W;
+			const double SizeY = bSized ? Brush.ImageSize.Y * E.Scale : H;
+			const double L = Brush.Margin.Left * SizeX;
+			const double T = Brush.Margin.Top * SizeY;
+			const double R = Brush.Margin.Right * SizeX;
+			const double B = Brush.Margin.Bottom * SizeY;
 			cairo_rectangle(Cr, X, Y, W, T);
 			cairo_rectangle(Cr, X, Y + H - B, W, B);
 			cairo_rectangle(Cr, X, Y + T, L, H - T - B);

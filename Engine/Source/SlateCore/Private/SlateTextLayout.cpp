@@ -100,7 +100,9 @@ bool FTextLayoutParams::operator==(const FTextLayoutParams& O) const
 	{
 		const FTextRunStyle& A = Runs[I];
 		const FTextRunStyle& B = O.Runs[I];
-		if (A.Start != B.Start || A.End != B.End || A.Font != B.Font || A.Color != B.Color || A.bUnderline != B.bUnderline) return false;
+		if (A.Start != B.Start || A.End != B.End || A.Font != B.Font || A.Color != B.Color || A.bUnderline != B.bUnderline
+			|| A.ShapeSize != B.ShapeSize || A.ShapeBaseline != B.ShapeBaseline)
+			return false;
 	}
 	return Text.Equals(O.Text, ESearchCase::CaseSensitive) && Font == O.Font && WrapWidth == O.WrapWidth
 		&& JustifyWidth == O.JustifyWidth && Justification == O.Justification && Margin == O.Margin
@@ -197,6 +199,16 @@ FSlateTextLayout::FSlateTextLayout(const FTextLayoutParams& InParams, float InSc
 			if (Run.bUnderline)
 			{
 				Insert(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+			}
+			if (Run.ShapeSize.IsSet())
+			{
+				const FVector2D Size = Run.ShapeSize.GetValue();
+				PangoRectangle Box;
+				Box.x = 0;
+				Box.width = int(Size.X * Scale * PANGO_SCALE);
+				Box.height = int(Size.Y * Scale * PANGO_SCALE);
+				Box.y = int((Run.ShapeBaseline - Size.Y) * Scale * PANGO_SCALE);
+				Insert(pango_attr_shape_new(&Box, &Box));
 			}
 		}
 		pango_layout_set_attributes(Impl->Layout, Attributes);
@@ -346,4 +358,22 @@ FString FSlateFontMeasure::GetFontFile(const FSlateFontInfo& Font)
 		g_object_unref(Loaded);
 	}
 	return Result;
+}
+
+FSlateRect FSlateTextLayout::GetShapeRect(int32 Index, const FVector2D& ShapeSize, float ShapeBaseline) const
+{
+	PangoRectangle Position;
+	pango_layout_index_to_pos(Impl->Layout, ByteOffset(Index), &Position);
+	int Line = 0;
+	int X = 0;
+	pango_layout_index_to_line_x(Impl->Layout, ByteOffset(Index), FALSE, &Line, &X);
+	PangoLayoutIter* Iter = pango_layout_get_iter(Impl->Layout);
+	for (int I = 0; I < Line && pango_layout_iter_next_line(Iter); ++I)
+	{
+	}
+	const float Baseline = FromPango(pango_layout_iter_get_baseline(Iter), Scale) + Params.Margin.Top;
+	pango_layout_iter_free(Iter);
+	const float Left = FromPango(Position.x, Scale) + Params.Margin.Left;
+	const float Bottom = Baseline + ShapeBaseline;
+	return FSlateRect(Left, Bottom - float(ShapeSize.Y), Left + float(ShapeSize.X), Bottom);
 }

@@ -5,6 +5,7 @@
 #include "CoreMinimal.h"
 #include "Fonts/SlateFontInfo.h"
 #include "Styling/SlateBrush.h"
+#include "Styling/SlateTypes.h"
 
 class FAppStyle
 {
@@ -25,4 +26,7 @@ public:
 	static FSlateFontInfo GetDefaultFontStyle(FName TypefaceName, float Size) { return FSlateFontInfo(TypefaceName, Size); }
 	// The font of text without a font of its own: Roboto Regular, 10 pt.
 	static FSlateFontInfo GetDefaultFont() { return FSlateFontInfo(FName(TEXT("Regular")), 10.0f); }
+	// A link without a style of its own: Roboto Regular 10 pt in link blue, underlined
+	// (a border brush along the bottom tenth) while hovered or pressed.
+	static const FHyperlinkStyle& GetDefaultHyperlinkStyle();
 };

@@ -28,6 +28,11 @@ struct FTextRunStyle
 	TOptional<FSlateFontInfo> Font;
 	TOptional<FLinearColor> Color;
 	bool bUnderline = false;
+	// An inline shape (an image): the run's text (one placeholder character) takes a box
+	// of this size in slate units, its bottom ShapeBaseline units below the baseline.
+	// Nothing is drawn for it; the caller draws into GetShapeRect.
+	TOptional<FVector2D> ShapeSize;
+	float ShapeBaseline = 0.0f;
 };
 
 struct FTextLayoutParams
@@ -72,6 +77,8 @@ public:
 	TArray<FSlateRect> GetRangeRects(int32 Start, int32 End) const;
 	// The caret's rectangle before the given index.
 	FSlateRect GetCaretRect(int32 Index) const;
+	// Where the shape of the run that starts at Index sits (local slate units).
+	FSlateRect GetShapeRect(int32 Index, const FVector2D& ShapeSize, float ShapeBaseline) const;
 
 	// The PangoLayout (for the renderer).
 	void* GetNativeLayout() const;
