@@ -119,6 +119,10 @@ namespace
 		double OurSeconds = 0, CurlSeconds = 0, GameCpu = 0, WorkerCpu = 0, CurlCpu = 0;
 		for (auto _ : State)
 		{
+			// Freeing the last run's pages is the file system's work, not the download's:
+			// both files go before the clocks start.
+			std::filesystem::remove(Ours);
+			std::filesystem::remove(Theirs);
 			const double GameBefore = CurrentThreadCpuSeconds();
 			const double WorkerBefore = NamedThreadCpuSeconds("HttpManager");
 			const double Mine = SecondsOf(Download);
