@@ -19,6 +19,7 @@ public:
 	bool bCastStaticShadow = true;
 	bool bCastVolumetricTranslucentShadow = false;
 	bool bCastContactShadow = true;
+	bool bAffectDynamicIndirectLighting = true;
 	bool bAffectDistanceFieldLighting = true;
 	bool bReceivesDecals = true;
 	bool bGenerateOverlapEvents = true;
