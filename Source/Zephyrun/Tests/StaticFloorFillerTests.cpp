@@ -461,6 +461,53 @@ TEST_F(FStaticFloorFillerTest, ASecondPoolReplacesTheFirst)
 	Filler->SetRandomStream(7);
 	Filler->FillFloor();
 	EXPECT_EQ(Filler->HISMCs[0]->GetInstanceCount(), Old[0]->GetInstanceCount());
+
+	// Content dropped the list: the pool's components still go, their names come back.
+	UHierarchicalInstancedStaticMeshComponent* Dropped = Filler->HISMCs[0];
+	Filler->HISMCs.Reset();
+	Filler->CreatePool();
+	EXPECT_TRUE(Dropped->IsBeingDestroyed());
+	ASSERT_NE(Filler->HISMCs[0], nullptr);
+	EXPECT_EQ(Filler->HISMCs[0]->GetName(), FString(TEXT("HISM 0")));
+}
+
+// Content may destroy the filler from any of its events: the fill ends there.
+TEST_F(FStaticFloorFillerTest, AFillerDestroyedByContentStopsFilling)
+{
+	BuildFloor(2, 3000.0);
+	for (const FName Event : {NAME_CPP_BaseStaticFloorFiller_OnNextAsset, NAME_CPP_BaseStaticFloorFiller_OnNextXSection,
+			 NAME_CPP_BaseStaticFloorFiller_CustomSpawnCondition})
+	{
+		static int32 Made = 0;
+		UClass* Class = UClass::CreateRuntimeClass(FName(*FString::Printf(TEXT("DestroyingFloorFiller%d"), Made++)),
+			ACPP_BaseStaticFloorFiller::StaticClass());
+		int32 Raised = 0;
+		if (Event == NAME_CPP_BaseStaticFloorFiller_OnNextAsset)
+		{
+			ImplementEvent(Class, Event, [&Raised](UObject* Self, int32) { ++Raised; CastChecked<AActor>(Self)->Destroy(); });
+		}
+		else if (Event == NAME_CPP_BaseStaticFloorFiller_OnNextXSection)
+		{
+			ImplementEvent(Class, Event, [&Raised](UObject* Self, int32, float) { ++Raised; CastChecked<AActor>(Self)->Destroy(); });
+		}
+		else
+		{
+			ImplementEvent(Class, Event, [&Raised](UObject* Self, int32, float, FTransform) {
+				++Raised;
+				CastChecked<AActor>(Self)->Destroy();
+				return false;
+			});
+		}
+		ACPP_BaseStaticFloorFiller* Each = SpawnFiller(Class);
+		FStaticFloorFillerAsset Asset;
+		Asset.Density = 20000.0f;
+		Each->FloorAssets = {Asset, Asset};
+		Each->CreatePool();
+		const TArray<UHierarchicalInstancedStaticMeshComponent*> Pool = Each->HISMCs;
+		Each->FillFloor();
+		EXPECT_EQ(Raised, 1) << Event.ToString().ToUTF8();
+		EXPECT_EQ(Pool[0]->GetInstanceCount() + Pool[1]->GetInstanceCount(), 0) << Event.ToString().ToUTF8();
+	}
 }
 
 // Filling piece by piece fills each row once, inside its piece; the whole floor
@@ -661,6 +708,8 @@ TEST(StaticFloorFillerTypes, AreRegisteredForContent)
 	EXPECT_EQ(StaticEnum<EScaleMode>()->GetNameStringByValue(1).ToUTF8(), "DistanceToTrack");
 	EXPECT_EQ(StaticEnum<EDensityMode>()->GetNameStringByValue(1).ToUTF8(), "Advanced");
 	UClass* Class = ACPP_BaseStaticFloorFiller::StaticClass();
+	EXPECT_EQ(StaticLoadClass(UObject::StaticClass(), nullptr, TEXT("/Script/Zephyrun.CPP_BaseStaticFloorFiller")), Class);
+	EXPECT_EQ(FStaticFloorFillerAsset::StaticStruct()->GetOuter(), Class->GetOuter());
 	for (const char* Function : {"CreatePool", "FillFloor", "FillFloorArea", "CalculateTriangleArea", "GetRandomPointInTriangle", "OnNextAsset",
 			 "OnNextXSection", "CustomSpawnCondition"})
 	{
