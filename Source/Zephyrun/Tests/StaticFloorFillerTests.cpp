@@ -717,3 +717,38 @@ TEST(StaticFloorFillerTypes, AreRegisteredForContent)
 	}
 	EXPECT_TRUE(Class->FindFunctionByName(FName("CustomSpawnCondition"))->HasAnyFunctionFlags(FUNC_BlueprintEvent));
 }
+
+// A box footprint needs the mesh's bounds: without a mesh it is none, as at the origin;
+// with one it narrows the band by the box's half diagonal.
+TEST_F(FStaticFloorFillerTest, ABoxFootprintWithoutAMeshIsNone)
+{
+	BuildFloor(2, 3000.0);
+	auto Scatter = [&](EDistanceMode Mode, UStaticMesh* Mesh) {
+		ACPP_BaseStaticFloorFiller* Each = SpawnFiller(ACPP_BaseStaticFloorFiller::StaticClass());
+		FStaticFloorFillerAsset Asset;
+		Asset.Density = 20000.0f;
+		Asset.DistanceMode = Mode;
+		Asset.Mesh = Mesh;
+		Asset.DistanceToTrack = FVector2D(0.0, 6000.0);
+		Each->FloorAssets = {Asset};
+		Each->CreatePool();
+		Each->FillFloor();
+		return Instances(Each, 0);
+	};
+	const TArray<FTransform> Origin = Scatter(EDistanceMode::Origin, nullptr);
+	const TArray<FTransform> NoMesh = Scatter(EDistanceMode::BoundingBox, nullptr);
+	ASSERT_EQ(Origin.Num(), NoMesh.Num());
+	for (int32 I = 0; I < Origin.Num(); ++I)
+	{
+		EXPECT_TRUE(Origin[I].Equals(NoMesh[I], 0.0));
+	}
+	const TArray<FTransform> Boxed = Scatter(EDistanceMode::BoundingBox, MakeMesh(TEXT("FillerBox"), FVector(300.0, 400.0, 50.0)));
+	EXPECT_LT(Boxed.Num(), Origin.Num());
+	for (const FTransform& Instance : Boxed)
+	{
+		const FVector P = Instance.GetTranslation();
+		const double W = std::sqrt(P.Y * P.Y + P.Z * P.Z);
+		EXPECT_GE(W, 500.0 + 500.0 * Instance.GetScale3D().X - 0.01);
+		EXPECT_LE(W, 6500.0 - 500.0 * Instance.GetScale3D().X + 0.01);
+	}
+}
