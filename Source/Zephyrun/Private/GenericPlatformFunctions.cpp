@@ -33,6 +33,9 @@ KESTO_IMPLEMENT_CLASS(UGenericPlatformFunctions, ZEPHYRUN_PACKAGE, CLASS_None)
 	B.Function<&UGenericPlatformFunctions::IsPackagedGame>("IsPackagedGame", Pure);
 	B.Function<&UGenericPlatformFunctions::SetCrashContext>("SetCrashContext", FUNC_BlueprintCallable, {"Key", "Value"});
 	B.Function<&UGenericPlatformFunctions::OpenURLiOS>("OpenURLiOS", FUNC_BlueprintCallable, {"URL"});
+	B.Function<&UGenericPlatformFunctions::ActivateIOSAudioFeaturePlayback>("ActivateIOSAudioFeaturePlayback", FUNC_BlueprintCallable, {});
+	B.Function<&UGenericPlatformFunctions::DeactivateIOSAudioFeaturePlayback>("DeactivateIOSAudioFeaturePlayback", FUNC_BlueprintCallable, {});
+	B.Function<&UGenericPlatformFunctions::IsIosTablet>("IsIosTablet", FUNC_BlueprintCallable, {});
 	B.Function<&UGenericPlatformFunctions::SegmentIntersection2D>("SegmentIntersection2D", FUNC_BlueprintCallable,
 		{"SegmentStartA", "SegmentEndA", "SegmentStartB", "SegmentEndB", "out_IntersectionPoint"});
 }

@@ -84,6 +84,11 @@ public:
 	// shell). A URL beginning with '-' would be read as an option and is not passed on.
 	static void OpenURLiOS(const FString& URL);
 
+	// ---- mobile only: nothing to do here ----
+	static void ActivateIOSAudioFeaturePlayback() {}
+	static void DeactivateIOSAudioFeaturePlayback() {}
+	static bool IsIosTablet() { return false; }
+
 	// ---- geometry ----
 
 	// Whether the segments cross in the XY plane (both segment parameters in [0, 1]);

@@ -456,7 +456,7 @@ bool FSlateApplication::ProcessKeyDownEvent(const FKeyEvent& Event)
 		ApplyReply(Reply, Handler, 0);
 		return true;
 	}
-	return false;
+	return NavigateFromKey(Event);
 }
 
 bool FSlateApplication::ProcessKeyUpEvent(const FKeyEvent& Event)

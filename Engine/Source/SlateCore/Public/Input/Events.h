@@ -13,6 +13,7 @@ struct FKey
 	bool IsValid() const { return KeyName != NAME_None; }
 	bool operator==(const FKey& O) const { return KeyName == O.KeyName; }
 	bool operator!=(const FKey& O) const { return !(KeyName == O.KeyName); }
+	friend uint32 GetTypeHash(const FKey& Key) { return GetTypeHash(Key.KeyName); }
 
 	FName KeyName;
 };

@@ -8,6 +8,7 @@
 // parents; without a focused widget, to the game viewport widget when one is set.
 
 #include "CoreMinimal.h"
+#include "Framework/Application/NavigationConfig.h"
 #include "GenericPlatform/GenericApplication.h"
 #include "Misc/CoreDelegates.h"
 #include "Widgets/SWindow.h"
@@ -70,6 +71,10 @@ public:
 	TSharedPtr<SWidget> GetGameViewportWidget() const { return GameViewportWidget.Pin(); }
 	void SetUserFocusToGameViewport() { SetKeyboardFocus(GameViewportWidget.Pin(), EFocusCause::SetDirectly); }
 
+	// Which unhandled keys move focus between widgets (for every window); replaced whole.
+	void SetNavigationConfig(TSharedRef<FNavigationConfig> InNavigationConfig);
+	TSharedRef<FNavigationConfig> GetNavigationConfig() const { return NavigationConfig; }
+
 	// Menus: popups in the owner's window under the anchor widget; a press outside every
 	// popup closes them all (and does nothing else).
 	// Scale: window units per menu unit (the owner's, so a menu matches what opened it).
@@ -105,6 +110,8 @@ private:
 	template <typename FHandler>
 	bool RoutePointer(const TSharedRef<SWindow>& Window, const FPointerEvent& Event, FHandler Handler, bool bToCaptorOnly);
 	bool RoutePressOutsideMenus(const TSharedRef<SWindow>& Window, const FPointerEvent& Event);
+	// A key no widget took, as the navigation config reads it; true when it moved focus.
+	bool NavigateFromKey(const FKeyEvent& Event);
 
 	FGenericApplication& Platform;
 	TArray<TSharedRef<SWindow>> Windows;
@@ -112,6 +119,7 @@ private:
 	TMap<uint32, TWeakPtr<SWidget>> Captors;
 	TWeakPtr<SWidget> FocusedWidget;
 	TWeakPtr<SWidget> GameViewportWidget;
+	TSharedRef<FNavigationConfig> NavigationConfig = MakeShared<FNavigationConfig>();
 	TArray<TWeakPtr<SWidget>> HoveredPath;
 	TArray<FKey> PressedButtons;
 	FVector2D LastCursorPosition = FVector2D::ZeroVector;
