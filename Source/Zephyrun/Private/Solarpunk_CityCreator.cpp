@@ -1,10 +1,12 @@
 #include "Solarpunk_CityCreator.h"
 
+#include "CPP_Additional_HISMOptimizer.h"
 #include "Components/CapsuleComponent.h"
 #include "Components/SphereComponent.h"
 #include "Engine/StaticMesh.h"
 #include "Engine/OverlapResult.h"
 #include "Engine/World.h"
+#include "EngineUtils.h"
 #include "CollisionQueryParams.h"
 #include "CollisionShape.h"
 #include "UObject/Reflection.h"
@@ -160,6 +162,17 @@ namespace
 		return SolarpunkCity::HorizontalDistanceSquared(Collider->GetComponentLocation(), Location) < Reach * Reach;
 	}
 
+	// The level's batcher: the first optimiser of the world.
+	ACPP_Additional_HISMOptimizer* FindOptimizer(UWorld* World)
+	{
+		if (World == nullptr)
+		{
+			return nullptr;
+		}
+		TActorIterator<ACPP_Additional_HISMOptimizer> It(World);
+		return It ? *It : nullptr;
+	}
+
 	FVector RootLocation(const AActor* Actor)
 	{
 		const USceneComponent* Root = Actor->GetRootComponent();
@@ -194,6 +207,7 @@ void ASolarpunk_CityCreator::GenerateCity()
 	if (ComputeWorldBounds())
 	{
 		PlaceCities();
+		PlaceBridges();
 		if (!RaiseTowerEvents())
 		{
 			return; // content destroyed the creator: nothing more is done on it
@@ -201,6 +215,181 @@ void ASolarpunk_CityCreator::GenerateCity()
 		PlaceShipLocations();
 	}
 	FinishGeneration();
+}
+
+void ASolarpunk_CityCreator::PlaceBridges()
+{
+	BridgePoints.Reset();
+	const int32 TowerCount = BigTowerLocations.Num();
+	ACPP_Additional_HISMOptimizer* Optimizer = BridgeMeshes.IsEmpty() || TowerCount < 2 ? nullptr : FindOptimizer(GetWorld());
+	if (Optimizer == nullptr)
+	{
+		return;
+	}
+	const float PieceLength = FMath::Max(BridgeMeshLength * BridgeMeshScale, 1.0f);
+	// Pieces of a bridge of this length, and where piece K lies from its first
+	// tower: the row is centred between the towers.
+	auto PieceCount = [PieceLength](float Length) { return std::floor(static_cast<double>(Length / PieceLength)); };
+	auto PieceDistance = [PieceLength](float Length, int32 Pieces, int32 K) {
+		return (static_cast<float>(K) + 0.5f) * PieceLength + (Length - static_cast<float>(Pieces) * PieceLength) * 0.5f;
+	};
+	auto Direction = [this](int32 I, int32 J) { return (BigTowerLocations[J] - BigTowerLocations[I]).GetSafeNormal(1e-8); };
+
+	TArray<FBox> TrackBoxes;
+	const float TrackMargin = FMath::Max(BridgeTrackMinDistance, 0.0f) + TrackColliderRadius;
+	for (const AActor* Actor : GetWorld()->GetActors())
+	{
+		if (IsLive(Actor) && Actor->ActorHasTag(NAME_Trackmesh))
+		{
+			const FBox Box = Actor->GetComponentsBoundingBox(true, false);
+			if (Box.IsValid)
+			{
+				TrackBoxes.Add(Box.ExpandBy(TrackMargin));
+			}
+		}
+	}
+
+	struct FBridge
+	{
+		int32 I;
+		int32 J;
+		float Length;
+		int32 Pieces;
+		float Score;
+	};
+	TArray<FBridge> Candidates;
+	for (int32 I = 0; I + 1 < TowerCount; ++I)
+	{
+		for (int32 J = I + 1; J < TowerCount; ++J)
+		{
+			const float Length = static_cast<float>(FVector::Dist(BigTowerLocations[I], BigTowerLocations[J]));
+			const double Pieces = PieceCount(Length);
+			if (!(Pieces <= MaxBridgePieces))
+			{
+				continue; // too long to build (or not finite)
+			}
+			FBridge Bridge{I, J, Length, static_cast<int32>(Pieces), 0.0f};
+			bool bOverTrack = false;
+			if (!TrackBoxes.IsEmpty() && Bridge.Pieces >= 1)
+			{
+				const FVector Dir = Direction(I, J);
+				for (int32 K = 0; K < Bridge.Pieces && !bOverTrack; ++K)
+				{
+					const FVector Point = BigTowerLocations[I] + Dir * PieceDistance(Length, Bridge.Pieces, K);
+					for (const FBox& Box : TrackBoxes)
+					{
+						if (Point.X >= Box.Min.X && Point.X <= Box.Max.X && Point.Y >= Box.Min.Y && Point.Y <= Box.Max.Y)
+						{
+							bOverTrack = true;
+							break;
+						}
+					}
+				}
+			}
+			if (!bOverTrack)
+			{
+				Candidates.Add(Bridge);
+			}
+		}
+	}
+	if (Candidates.IsEmpty())
+	{
+		return;
+	}
+
+	int32 Longest = 0;
+	for (int32 Index = 1; Index < Candidates.Num(); ++Index)
+	{
+		Longest = Candidates[Index].Length > Candidates[Longest].Length ? Index : Longest;
+	}
+	const float MaxLength = Candidates[Longest].Length;
+	const float Preference = FMath::Clamp(BridgeLengthPreference, 0.0f, 1.0f);
+	for (int32 Index = 0; Index < Candidates.Num(); ++Index)
+	{
+		const float Norm = MaxLength > 0.0001f ? Candidates[Index].Length / MaxLength : 0.0f;
+		const float Chance = GenerationStream.GetFraction(); // drawn for the longest too
+		Candidates[Index].Score = Index == Longest ? FloatMax : (Norm - Chance) * Preference + Chance;
+	}
+	// Stable, so that equal scores keep the candidates' order.
+	Candidates.StableSort([](const FBridge& A, const FBridge& B) { return A.Score > B.Score; });
+
+	TArray<int32> Degrees;
+	Degrees.SetNumZeroed(TowerCount);
+	const float Probability = FMath::Clamp(BridgeConnectionProbability, 0.0f, 1.0f);
+	auto Flat = [this](int32 Index) { return FVector2D(BigTowerLocations[Index].X, BigTowerLocations[Index].Y); };
+	TArray<FBridge> Built;
+	for (const FBridge& Candidate : Candidates)
+	{
+		if (MaxBridgesPerTower > 0 && (Degrees[Candidate.I] >= MaxBridgesPerTower || Degrees[Candidate.J] >= MaxBridgesPerTower))
+		{
+			continue;
+		}
+		// The longest is always built, whatever it crosses.
+		const bool bForced = Candidate.Score == FloatMax;
+		if (!bForced)
+		{
+			const float Chance = GenerationStream.GetFraction();
+			if (Chance >= Probability)
+			{
+				continue;
+			}
+			if (bPreventBridgeCrossings)
+			{
+				bool bCrosses = false;
+				for (const FBridge& Other : Built)
+				{
+					const bool bShared = Other.I == Candidate.I || Other.I == Candidate.J || Other.J == Candidate.I || Other.J == Candidate.J;
+					if (!bShared && SolarpunkCity::SegmentsCross(Flat(Candidate.I), Flat(Candidate.J), Flat(Other.I), Flat(Other.J)))
+					{
+						bCrosses = true;
+						break;
+					}
+				}
+				if (bCrosses)
+				{
+					continue;
+				}
+			}
+		}
+		Built.Add(Candidate);
+		++Degrees[Candidate.I];
+		++Degrees[Candidate.J];
+	}
+
+	TArray<UStaticMesh*> MeshOrder;
+	TArray<TArray<FTransform>> Pieces;
+	for (const FBridge& Bridge : Built)
+	{
+		if (Bridge.Pieces < 1)
+		{
+			continue; // built (its towers count it) but too short for a piece
+		}
+		const FVector Dir = Direction(Bridge.I, Bridge.J);
+		const FRotator Rotation = Dir.Rotation();
+		const int32 MeshIndex = GenerationStream.RandHelper(BridgeMeshes.Num());
+		UStaticMesh* Mesh = BridgeMeshes[MeshIndex];
+		if (Mesh == nullptr)
+		{
+			continue;
+		}
+		int32 List = MeshOrder.Find(Mesh);
+		if (List == INDEX_NONE)
+		{
+			List = MeshOrder.Add(Mesh);
+			Pieces.AddDefaulted();
+		}
+		for (int32 K = 0; K < Bridge.Pieces; ++K)
+		{
+			FVector Location = BigTowerLocations[Bridge.I] + Dir * PieceDistance(Bridge.Length, Bridge.Pieces, K);
+			Location.Z += BridgeHeightOffset;
+			BridgePoints.Add(FVector2D(Location.X, Location.Y));
+			Pieces[List].Add(FTransform(Rotation, Location, FVector(BridgeMeshScale)));
+		}
+	}
+	for (int32 List = 0; List < MeshOrder.Num(); ++List)
+	{
+		Optimizer->AddMeshArrayToHISM(MeshOrder[List], Pieces[List]);
+	}
 }
 
 bool ASolarpunk_CityCreator::RaiseTowerEvents()

@@ -24,6 +24,17 @@ float SolarpunkCity::CellJitter(int64 I, int64 J, uint32 Seed)
 	return static_cast<float>(((H >> 16) ^ H) & 0xFFFFFFu) * (1.0f / 16777216.0f);
 }
 
+bool SolarpunkCity::SegmentsCross(const FVector2D& P1, const FVector2D& P2, const FVector2D& Q1, const FVector2D& Q2)
+{
+	auto Cross = [](const FVector2D& U, const FVector2D& V) { return static_cast<float>(U.X * V.Y - U.Y * V.X); };
+	auto Opposite = [](float A, float B) { return (A > 0.0f && B < 0.0f) || (A < 0.0f && B > 0.0f); };
+	const float D1 = Cross(Q2 - Q1, P1 - Q1);
+	const float D2 = Cross(Q2 - Q1, P2 - Q1);
+	const float D3 = Cross(P2 - P1, Q1 - P1);
+	const float D4 = Cross(P2 - P1, Q2 - P1);
+	return Opposite(D1, D2) && Opposite(D3, D4);
+}
+
 void FSolarpunkTowerGrid::Reset(double InCellSize)
 {
 	CellSize = FMath::IsFinite(InCellSize) && InCellSize >= 1.0 ? InCellSize : 1.0;

@@ -44,6 +44,8 @@ class ASolarpunk_CityCreator : public ACPP_BaseAdditionalBP
 public:
 	// Work that settings drive is bounded far above any sensible value.
 	static constexpr int32 MaxInnerCityCount = 10000;
+	// A bridge longer than this many pieces is not a candidate.
+	static constexpr int32 MaxBridgePieces = 100000;
 	static constexpr int32 MaxShipWaypoints = 4096;
 
 	ASolarpunk_CityCreator();
@@ -83,6 +85,7 @@ public:
 	float GetWorldMidZ() const { return WorldMidZ; }
 	FVector GetWorldCenter() const { return WorldCenter; }
 	float GetWorldSize() const { return WorldSize; }
+	const TArray<FVector2D>& GetBridgePoints() const { return BridgePoints; }
 
 	// Settings, in the order content sees them.
 	TArray<AActor*> WorldBoundsActors;
@@ -206,6 +209,8 @@ private:
 	// SpawnTower for every pending tower in placement order; false when content
 	// destroyed the creator from one of them (the pass stops there).
 	bool RaiseTowerEvents();
+	// Bridges between the outer cities' landmarks, as instances of the optimiser.
+	void PlaceBridges();
 	void FinishGeneration();
 
 	FRandomStream GenerationStream;

@@ -39,6 +39,11 @@ namespace SolarpunkCity
 	// The jitter value of a cell in [0, 1): a 32-bit mix of the seed and the
 	// low 32 bits of the cell's coordinates.
 	float CellJitter(int64 I, int64 J, uint32 Seed);
+
+	// Two segments cross when each one's ends lie strictly on both sides of the
+	// other (cross products in double, rounded to float): touching or
+	// collinear segments do not.
+	bool SegmentsCross(const FVector2D& P1, const FVector2D& P2, const FVector2D& Q1, const FVector2D& Q2);
 }
 
 // Tower circles by cell, so that a new tower meets only its neighbours instead

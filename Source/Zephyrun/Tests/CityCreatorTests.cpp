@@ -4,6 +4,7 @@
 #include "Components/BoxComponent.h"
 #include "Components/CapsuleComponent.h"
 #include "Engine/World.h"
+#include "InstancedMeshTestWorld.h"
 #include "Solarpunk_CityCreator.h"
 #include "UObject/UnrealType.h"
 #include "ZephyrunNames.h"
@@ -40,15 +41,9 @@ KESTO_IMPLEMENT_CLASS(UCityCompletionListener, "/Script/ZephyrunTests", CLASS_No
 
 namespace
 {
-	class FCityCreatorTest : public ::testing::Test
+	class FCityCreatorTest : public FInstancedMeshWorldTest
 	{
 	protected:
-		void SetUp() override
-		{
-			World = UWorld::CreateWorld(TEXT("CityWorld"));
-			ASSERT_NE(World, nullptr);
-		}
-		void TearDown() override { World->DestroyWorld(); }
 
 		// A reference actor: a box of half size Extent at Location.
 		AActor* PlaceBounds(const FVector& Location, double Extent = 100.0)
@@ -91,8 +86,6 @@ namespace
 			Box->RegisterComponent();
 			return Actor;
 		}
-
-		UWorld* World = nullptr;
 	};
 
 	FRandomStream Stepped(int32 Seed, int32 Draws)
@@ -960,4 +953,281 @@ TEST_F(FCityCreatorTest, AnEventHandlerThatDestroysTheCreatorStopsTheEvents)
 	// Neither the ship step nor the completion ran on the destroyed creator.
 	EXPECT_TRUE(Creator->ShipLocations.IsEmpty());
 	EXPECT_FALSE(Creator->bGenerationComplete);
+}
+
+namespace
+{
+	// Count outer cities evenly around the world centre at Distance, each its
+	// landmark alone; the inner city has no tower.
+	void Landmarks(ASolarpunk_CityCreator* C, int32 Count, float Distance)
+	{
+		C->MinOuterCityCount = C->MaxOuterCityCount = Count;
+		C->MinOuterCityDistance = C->MaxOuterCityDistance = Distance;
+		C->OuterCityRingUniformity = 1.0f;
+		C->SunForbiddenAngle = 0.0f;
+		C->MinOuterCitySeparation = 0.0f;
+		C->MinOuterTowerCount = C->MaxOuterTowerCount = 1;
+		C->OuterCityMiddleTowerProbability = 1.0f;
+		C->TowerColliderCleanupDelay = -1.0f;
+	}
+
+	// The pass's draws before the bridges with Count landmark cities (outer
+	// count, inner counts; per city a try, its counts, the anisotropy angle,
+	// the landmark's decision and radius), plus the ship count after them.
+	int32 LandmarkDraws(int32 Count) { return 1 + 2 + Count * 7 + 1; }
+}
+
+TEST(CityGridTest, CrossingsAreStrict)
+{
+	struct FCase
+	{
+		FVector2D P1, P2, Q1, Q2;
+		bool bCross;
+	};
+	for (const FCase& Case : {
+			 FCase{{0, 0}, {10, 10}, {0, 10}, {10, 0}, true},   // an X
+			 FCase{{0, 0}, {10, 0}, {5, -1}, {5, 1}, true},     // a plus
+			 FCase{{0, 0}, {10, 0}, {5, 0}, {5, 5}, false},     // a T: one end on the other
+			 FCase{{0, 0}, {10, 0}, {10, 0}, {20, 5}, false},   // end to end
+			 FCase{{0, 0}, {10, 0}, {5, 0}, {15, 0}, false},    // collinear overlap
+			 FCase{{0, 0}, {10, 0}, {0, 1}, {10, 1}, false},    // parallel
+			 FCase{{0, 0}, {10, 10}, {11, 0}, {20, -10}, false} // apart
+		 })
+	{
+		EXPECT_EQ(SolarpunkCity::SegmentsCross(Case.P1, Case.P2, Case.Q1, Case.Q2), Case.bCross);
+		EXPECT_EQ(SolarpunkCity::SegmentsCross(Case.Q1, Case.Q2, Case.P1, Case.P2), Case.bCross);
+	}
+}
+
+TEST_F(FCityCreatorTest, BridgePiecesAndTheirDraws)
+{
+	AActor* Anchor = PlaceBounds(FVector(0, 0, 0));
+	UStaticMesh* Piece = MakeMesh(TEXT("BridgePiece"));
+	const ACPP_Additional_HISMOptimizer* Optimizer = SpawnOptimizer();
+	struct FCase
+	{
+		const char* Name;
+		int32 Cities;
+		float Distance;
+		int32 MaxPerTower;
+		bool bTrackBetween;
+		bool bEmptyMesh;
+		int32 BridgeDraws;
+		std::vector<float> Along; // piece distances from the first landmark
+		float PieceLength = 1000.0f;
+	};
+	const std::vector<FCase> Cases = {
+		// 950 apart: built (its draw for the score) without a piece or a mesh draw.
+		{"950", 2, 475.0f, 2, false, false, 1, {}},
+		{"2500", 2, 1250.0f, 2, false, false, 1 + 1, {750.0f, 1750.0f}},
+		// An empty mesh entry: the mesh is drawn, no piece is laid.
+		{"empty mesh", 2, 1250.0f, 2, false, true, 1 + 1, {}},
+		// A track box between the towers leaves no candidate: no draw at all.
+		{"over the track", 2, 1250.0f, 2, true, false, 0, {}},
+		// Three landmarks 866 apart: the forced bridge has no piece but counts at
+		// its towers, so with one bridge a tower the others are not even drawn.
+		{"degree 1", 3, 500.0f, 1, false, false, 3, {}},
+		{"degree 2", 3, 500.0f, 2, false, false, 3 + 2, {}},
+		{"no limit", 3, 500.0f, 0, false, false, 3 + 2, {}},
+		// 120000 pieces of length 1 exceed the limit: no candidate, no draw.
+		{"too many pieces", 2, 60000.0f, 2, false, false, 0, {}, 1.0f},
+	};
+	for (const FCase& Case : Cases)
+	{
+		AActor* Track = Case.bTrackBetween ? PlaceTrack(FVector(0, 0, 0), FVector(10, 10, 10)) : nullptr;
+		ASolarpunk_CityCreator* Creator = MakeCreator([&](ASolarpunk_CityCreator* C) {
+			C->WorldBoundsActors = {Anchor};
+			Landmarks(C, Case.Cities, Case.Distance);
+			C->BridgeMeshes = {Case.bEmptyMesh ? nullptr : Piece};
+			C->BridgeConnectionProbability = 1.0f;
+			C->MaxBridgesPerTower = Case.MaxPerTower;
+			C->BridgeHeightOffset = 300.0f;
+			C->BridgeMeshLength = Case.PieceLength;
+		});
+		const int32 Before = InstanceCount(Optimizer, Piece);
+		Creator->GenerateCity();
+		ASSERT_EQ(Creator->BigTowerLocations.Num(), Case.Cities) << Case.Name;
+		EXPECT_EQ(Creator->GetGenerationStream().GetCurrentSeed(), Stepped(1337, LandmarkDraws(Case.Cities) + Case.BridgeDraws).GetCurrentSeed())
+			<< Case.Name;
+		const TArray<FVector2D>& Points = Creator->GetBridgePoints();
+		ASSERT_EQ(Points.Num(), static_cast<int32>(Case.Along.size())) << Case.Name;
+		ASSERT_EQ(InstanceCount(Optimizer, Piece) - Before, Points.Num()) << Case.Name;
+		const FVector From = Creator->BigTowerLocations[0];
+		for (int32 K = 0; K < Points.Num(); ++K)
+		{
+			EXPECT_NEAR(FVector2D::Distance(Points[K], Flat(From)), Case.Along[K], 1e-2) << Case.Name;
+			const FTransform Instance = WorldInstance(Optimizer, Piece, Before + K);
+			EXPECT_NEAR(Instance.GetLocation().Z, From.Z + 300.0, 1e-6);
+			EXPECT_NEAR(Instance.GetLocation().X, Points[K].X, 1e-6);
+			// Turned along the bridge: from (1250, 0) towards (-1250, 0).
+			EXPECT_NEAR(std::abs(Instance.Rotator().Yaw), 180.0, 1e-3);
+		}
+		if (Track != nullptr)
+		{
+			Track->Destroy();
+		}
+	}
+}
+
+namespace
+{
+	// Orientation of C against the line A-B, in double.
+	double Orient(const FVector2D& A, const FVector2D& B, const FVector2D& C)
+	{
+		return (B.X - A.X) * (C.Y - A.Y) - (B.Y - A.Y) * (C.X - A.X);
+	}
+}
+
+TEST_F(FCityCreatorTest, BridgeInvariantsOverSeeds)
+{
+	AActor* Anchor = PlaceBounds(FVector(0, 0, 0));
+	UStaticMesh* Pieces[2] = {MakeMesh(TEXT("BridgeA")), MakeMesh(TEXT("BridgeB"))};
+	const ACPP_Additional_HISMOptimizer* Optimizer = SpawnOptimizer();
+	std::vector<FTowerEvent> Events;
+	UClass* Content = RecordingCityClass(TEXT("CityRecordingBridgeTowers"), Events);
+	int32 Skipped = 0;
+	for (const float Probability : {0.7f, 0.0f})
+	{
+		for (int32 Seed = 1; Seed <= 20; ++Seed)
+		{
+			Events.clear();
+			int32 Before[2] = {InstanceCount(Optimizer, Pieces[0]), InstanceCount(Optimizer, Pieces[1])};
+			ASolarpunk_CityCreator* Creator = World->SpawnActor<ASolarpunk_CityCreator>(Content);
+			Creator->bUseRandomSeed = true;
+			Creator->RandomSeed = Seed;
+			Creator->WorldBoundsActors = {Anchor};
+			Creator->MinTowerCount = Creator->MaxTowerCount = 0;
+			Creator->MinInnerSmallTowerCount = Creator->MaxInnerSmallTowerCount = 0;
+			Creator->MinShipLocationCount = Creator->MaxShipLocationCount = 0;
+			Creator->MinOuterCityCount = 4;
+			Creator->MaxOuterCityCount = 8;
+			Creator->MinOuterCityDistance = 30000.0f;
+			Creator->MaxOuterCityDistance = 60000.0f;
+			Creator->MinOuterCitySeparation = 20000.0f;
+			Creator->OuterCityRingUniformity = 0.2f;
+			Creator->OuterCityMiddleTowerProbability = 1.0f;
+			Creator->MinOuterTowerCount = Creator->MaxOuterTowerCount = 1;
+			Creator->MinOuterSmallTowerCount = 5;
+			Creator->MaxOuterSmallTowerCount = 10;
+			Creator->MaxSpawnAttempts = 3000;
+			Creator->BridgeSmallTowerClearance = 4000.0f;
+			Creator->BridgeMeshes = {Pieces[0], Pieces[1]};
+			Creator->BridgeConnectionProbability = Probability;
+			Creator->TowerClasses = {AActor::StaticClass()};
+			Creator->TowerColliderCleanupDelay = -1.0f;
+			Creator->GenerateCity();
+
+			const TArray<FVector>& Towers = Creator->BigTowerLocations;
+			const int32 N = Towers.Num();
+			ASSERT_GE(N, 2) << Seed;
+			// Every piece lies on the line between two landmarks, turned along it.
+			std::vector<std::vector<double>> Along(N * N);
+			int32 Total = 0;
+			for (int32 M = 0; M < 2; ++M)
+			{
+				for (int32 K = Before[M]; K < InstanceCount(Optimizer, Pieces[M]); ++K, ++Total)
+				{
+					const FTransform Instance = WorldInstance(Optimizer, Pieces[M], K);
+					const FVector2D P = Flat(Instance.GetLocation());
+					const double Yaw = Instance.Rotator().Yaw;
+					bool bFound = false;
+					for (int32 I = 0; I < N && !bFound; ++I)
+					{
+						for (int32 J = I + 1; J < N && !bFound; ++J)
+						{
+							const FVector2D A = Flat(Towers[I]);
+							const FVector2D B = Flat(Towers[J]);
+							const double Length = FVector2D::Distance(A, B);
+							const double Off = std::abs(Orient(A, B, P)) / Length;
+							const double Dir = std::atan2(B.Y - A.Y, B.X - A.X) * 180.0 / 3.14159265358979;
+							if (Off < 0.05 && std::abs(std::remainder(Yaw - Dir, 360.0)) < 1e-3)
+							{
+								Along[I * N + J].push_back(FVector2D::Distance(A, P));
+								bFound = true;
+							}
+						}
+					}
+					ASSERT_TRUE(bFound) << Seed << " piece " << K;
+				}
+			}
+			ASSERT_EQ(Total, Creator->GetBridgePoints().Num());
+			// Each bridge: floor(d / 1000) pieces, a piece length apart, centred.
+			std::vector<std::pair<int32, int32>> Built;
+			std::vector<int32> Degree(N, 0);
+			int32 Longest[2] = {0, 1};
+			for (int32 I = 0; I < N; ++I)
+			{
+				for (int32 J = I + 1; J < N; ++J)
+				{
+					const double Length = FVector::Dist(Towers[I], Towers[J]);
+					if (Length > FVector::Dist(Towers[Longest[0]], Towers[Longest[1]]))
+					{
+						Longest[0] = I;
+						Longest[1] = J;
+					}
+					std::vector<double>& Row = Along[I * N + J];
+					if (Row.empty())
+					{
+						continue;
+					}
+					std::sort(Row.begin(), Row.end());
+					ASSERT_EQ(static_cast<double>(Row.size()), std::floor(Length / 1000.0)) << Seed;
+					for (size_t K = 0; K < Row.size(); ++K)
+					{
+						ASSERT_NEAR(Row[K], (K + 0.5) * 1000.0 + (Length - Row.size() * 1000.0) * 0.5, 0.05) << Seed;
+					}
+					Built.push_back({I, J});
+					++Degree[I];
+					++Degree[J];
+				}
+			}
+			// The longest is always there; with probability 0 it is all there is.
+			ASSERT_FALSE(Along[Longest[0] * N + Longest[1]].empty()) << Seed;
+			if (Probability == 0.0f)
+			{
+				ASSERT_EQ(Built.size(), 1u) << Seed;
+			}
+			for (int32 D : Degree)
+			{
+				ASSERT_LE(D, 2) << Seed;
+			}
+			// With crossings prevented no two bridges cross: the forced one is
+			// built first, and every later one is tested against it.
+			for (size_t A = 0; A < Built.size(); ++A)
+			{
+				for (size_t B = A + 1; B < Built.size(); ++B)
+				{
+					const auto [I, J] = Built[A];
+					const auto [K, L] = Built[B];
+					if (I == K || I == L || J == K || J == L)
+					{
+						continue;
+					}
+					const FVector2D P1 = Flat(Towers[I]), P2 = Flat(Towers[J]), Q1 = Flat(Towers[K]), Q2 = Flat(Towers[L]);
+					const bool bCross = Orient(Q1, Q2, P1) * Orient(Q1, Q2, P2) < 0.0 && Orient(P1, P2, Q1) * Orient(P1, P2, Q2) < 0.0;
+					ASSERT_FALSE(bCross) << Seed;
+				}
+			}
+			// Small towers in a bridge's way get no event; their colliders stay.
+			int32 InTheWay = 0;
+			for (const FSolarpunkCityRecord& Record : Creator->GetOuterCityRecords())
+			{
+				for (int32 I = Record.SmallTowerFirst; I < Record.SmallTowerEnd; ++I)
+				{
+					const FVector2D P = Flat(Creator->TowerColliders[I]->GetComponentLocation());
+					for (const FVector2D& Point : Creator->GetBridgePoints())
+					{
+						if (FVector2D::Distance(P, Point) < 4000.0)
+						{
+							++InTheWay;
+							break;
+						}
+					}
+				}
+			}
+			Skipped += InTheWay;
+			ASSERT_EQ(static_cast<int32>(Events.size()), Creator->TowerColliders.Num() - InTheWay) << Seed;
+		}
+	}
+	EXPECT_GT(Skipped, 0);
 }
