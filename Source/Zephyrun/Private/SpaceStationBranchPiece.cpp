@@ -133,6 +133,12 @@ ASpaceStationBranchPiece::ASpaceStationBranchPiece()
 void ASpaceStationBranchPiece::PostInitProperties()
 {
 	Super::PostInitProperties();
+	// A default object has nothing to take over (and asking for it while it is
+	// being made would make a second one).
+	if (HasAnyFlags(RF_ClassDefaultObject))
+	{
+		return;
+	}
 	// A content class sets its mesh and its placement on its default object's
 	// part; every piece has a part of its own and takes them over.
 	const auto* Defaults = Cast<ASpaceStationBranchPiece>(GetClass()->GetDefaultObject());

@@ -28,18 +28,18 @@ namespace
 		const AActor* Owner = Component->GetOwner();
 		return (Owner ? Owner->GetName() + TEXT(".") : FString()) + Component->GetName();
 	}
+}
 
-	FWorldExportBox MakeBox(const FBox& Local, const FTransform& ToWorld, const FColor& Color, const FString& Name)
-	{
-		FWorldExportBox Box;
-		const FVector Scale = ToWorld.GetScale3D();
-		Box.Center = ToWorld.TransformPosition(Local.GetCenter());
-		Box.Rotation = ToWorld.GetRotation();
-		Box.Extent = Local.GetExtent() * FVector(FMath::Abs(Scale.X), FMath::Abs(Scale.Y), FMath::Abs(Scale.Z));
-		Box.Color = Color;
-		Box.Name = Name;
-		return Box;
-	}
+FWorldExportBox FWorldExportBox::FromBounds(const FBox& Local, const FTransform& ToWorld, const FColor& Color, const FString& Name)
+{
+	FWorldExportBox Box;
+	const FVector Scale = ToWorld.GetScale3D();
+	Box.Center = ToWorld.TransformPosition(Local.GetCenter());
+	Box.Rotation = ToWorld.GetRotation();
+	Box.Extent = Local.GetExtent() * FVector(FMath::Abs(Scale.X), FMath::Abs(Scale.Y), FMath::Abs(Scale.Z));
+	Box.Color = Color;
+	Box.Name = Name;
+	return Box;
 }
 
 void FWorldExportBox::GetCorners(FVector OutCorners[8]) const
@@ -103,13 +103,13 @@ FWorldExport::FWorldExport(const UWorld* World, double SplineStep)
 				{
 					FTransform T;
 					Instances->GetInstanceTransform(i, T, true);
-					Boxes.Add(MakeBox(MeshBox, T, InstanceColor, FString::Printf(TEXT("%s.%d"), *Name, i)));
+					Boxes.Add(FWorldExportBox::FromBounds(MeshBox, T, InstanceColor, FString::Printf(TEXT("%s.%d"), *Name, i)));
 				}
 			}
 			else if (const UStaticMeshComponent* Mesh = Cast<UStaticMeshComponent>(Component))
 			{
 				const FBox MeshBox = Mesh->GetStaticMesh() ? Mesh->GetStaticMesh()->GetBoundingBox() : FBox(FVector::ZeroVector, FVector::ZeroVector);
-				Boxes.Add(MakeBox(MeshBox, Mesh->GetComponentTransform(), MeshColor, Name));
+				Boxes.Add(FWorldExportBox::FromBounds(MeshBox, Mesh->GetComponentTransform(), MeshColor, Name));
 			}
 			else if (const UProceduralMeshComponent* Procedural = Cast<UProceduralMeshComponent>(Component))
 			{
@@ -142,11 +142,25 @@ FWorldExport::FWorldExport(const UWorld* World, double SplineStep)
 				for (const FPlacedCollisionShape& P : Placed)
 				{
 					const FVector Extent = P.Shape.GetExtent();
-					Boxes.Add(MakeBox(FBox(-Extent, Extent), FTransform(P.Rotation, P.Location), ShapeColor, Name));
+					Boxes.Add(FWorldExportBox::FromBounds(FBox(-Extent, Extent), FTransform(P.Rotation, P.Location), ShapeColor, Name));
 				}
 			}
 		}
 	}
+}
+
+void FWorldExport::AddArrow(const FTransform& Pose, double Length, const FColor& Color, const FString& Name)
+{
+	const FVector Tail = Pose.GetLocation();
+	const FVector Forward = Pose.GetRotation().GetForwardVector();
+	const FVector Right = Pose.GetRotation().GetRightVector();
+	const FVector Tip = Tail + Forward * Length;
+	const FVector Back = Tip - Forward * (Length * 0.3);
+	FWorldExportPolyline Line;
+	Line.Points = {Tail, Tip, Back + Right * (Length * 0.2), Tip, Back - Right * (Length * 0.2)};
+	Line.Color = Color;
+	Line.Name = Name;
+	Polylines.Add(MoveTemp(Line));
 }
 
 FBox FWorldExport::GetSceneBox() const
@@ -203,8 +217,14 @@ FString FWorldExport::ToObj() const
 	}
 	// Faces of a box by corner bits (outward when the box is not mirrored).
 	static const int32 Faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+	const FString* Group = nullptr;
 	for (const FWorldExportBox& B : Boxes)
 	{
+		if (!B.Group.IsEmpty() && (Group == nullptr || *Group != B.Group))
+		{
+			Obj += FString::Printf(TEXT("g %s\n"), *B.Group);
+			Group = &B.Group;
+		}
 		Obj += FString::Printf(TEXT("o %s\n"), *B.Name);
 		FVector Corners[8];
 		B.GetCorners(Corners);
@@ -236,7 +256,7 @@ FString FWorldExport::ToObj() const
 
 namespace
 {
-	// A picture with the scene's XY box fitted in, keeping proportions.
+	// A picture with the scene's box, seen along one axis, fitted in, keeping proportions.
 	struct FCanvas
 	{
 		int32 Width = 0;
@@ -245,9 +265,19 @@ namespace
 		double Scale = 1.0;
 		double OffsetX = 0.0;
 		double OffsetY = 0.0;
+		bool bSide = false;
 
-		FCanvas(int32 InWidth, int32 InHeight, const FBox& Scene) : Width(InWidth), Height(InHeight)
+		// The picture's axes: X and Y from above, X and -Z from the side (up is up).
+		FVector Flat(const FVector& P) const { return bSide ? FVector(P.X, -P.Z, 0.0) : P; }
+
+		FCanvas(int32 InWidth, int32 InHeight, const FBox& SceneBox, bool bInSide) : Width(InWidth), Height(InHeight), bSide(bInSide)
 		{
+			FBox Scene(ForceInit);
+			if (SceneBox.IsValid)
+			{
+				Scene += Flat(SceneBox.Min);
+				Scene += Flat(SceneBox.Max);
+			}
 			Pixels.SetNumZeroed(Width * Height * 4);
 			for (int32 i = 0; i < Width * Height; ++i)
 			{
@@ -264,7 +294,11 @@ namespace
 			OffsetY = Height * 0.5 - Centre.Y * Scale;
 		}
 
-		FVector2D ToPixel(const FVector& P) const { return FVector2D(P.X * Scale + OffsetX, P.Y * Scale + OffsetY); }
+		FVector2D ToPixel(const FVector& World) const
+		{
+			const FVector P = Flat(World);
+			return FVector2D(P.X * Scale + OffsetX, P.Y * Scale + OffsetY);
+		}
 
 		void Plot(int32 X, int32 Y, const FColor& C, double Alpha = 1.0)
 		{
@@ -361,13 +395,13 @@ namespace
 	};
 }
 
-TArray<uint8> FWorldExport::RenderTopDown(int32 Width, int32 Height) const
+TArray<uint8> FWorldExport::Render(int32 Width, int32 Height, EView View) const
 {
 	if (Width <= 0 || Height <= 0 || static_cast<int64>(Width) * Height > (1 << 26))
 	{
 		return {};
 	}
-	FCanvas Canvas(Width, Height, GetSceneBox());
+	FCanvas Canvas(Width, Height, GetSceneBox(), View == EView::Side);
 	for (const FWorldExportMesh& M : Meshes)
 	{
 		for (int32 i = 0; i + 2 < M.Triangles.Num(); i += 3)
@@ -447,9 +481,9 @@ bool FWorldExport::WriteObj(const FString& Path, FString& OutError) const
 	return true;
 }
 
-bool FWorldExport::WritePng(const FString& Path, int32 Width, int32 Height, FString& OutError) const
+bool FWorldExport::WritePng(const FString& Path, int32 Width, int32 Height, FString& OutError, EView View) const
 {
-	const TArray<uint8> Png = EncodePng(RenderTopDown(Width, Height), Width, Height);
+	const TArray<uint8> Png = EncodePng(Render(Width, Height, View), Width, Height);
 	if (Png.Num() == 0)
 	{
 		OutError = FString::Printf(TEXT("cannot draw a %d x %d picture"), Width, Height);
