@@ -166,7 +166,7 @@ FSpaceStationScene BuildSpaceStationScene(UWorld* World, const FSpaceStationScen
 	PlaceTrack(World, Scene);
 	if (Options.bOptimizer)
 	{
-		const FTransform Place(FRotator(0.0, 30.0, 0.0), FVector(35000.0, 20000.0, 0.0));
+		const FTransform Place(FRotator(0.0, 30.0, 0.0), FVector(350000.0, 200000.0, 0.0));
 		Scene.Optimizer = World->SpawnActorDeferred<ACPP_Additional_HISMOptimizer>(ACPP_Additional_HISMOptimizer::StaticClass(), Place);
 		Scene.Optimizer->FinishSpawning(Place);
 	}

@@ -1,6 +1,7 @@
 #pragma once
 
-// A space station grown from a hub far from the origin: corridors (one way on, two
+// A space station grown from a hub far from the origin (so that even a station of
+// thousands of pieces never nears it): corridors (one way on, two
 // detail points), junctions and end caps, each a box mesh of its own size, beside a
 // loop of track boxes tagged "Trackmesh" that pieces from the second ring outwards
 // and details must keep clear of. The pieces hand their meshes to an optimiser that
@@ -37,8 +38,8 @@ struct FSpaceStationScene
 	TArray<AActor*> Track;
 	FSpaceStationSceneOptions Options;
 
-	static constexpr double RootX = 40000.0;
-	static constexpr double RootY = 25000.0;
+	static constexpr double RootX = 400000.0;
+	static constexpr double RootY = 250000.0;
 	static constexpr double TrackRadius = 1300.0;
 	// Low enough that corridors pass over it while junctions, caps and hanging details reach it.
 	static constexpr double TrackZ = -380.0;

@@ -73,16 +73,7 @@ FWorldExport::FWorldExport(const UWorld* World, double SplineStep)
 			const FString Name = ComponentName(Component);
 			if (const USplineComponent* Spline = Cast<USplineComponent>(Component))
 			{
-				FWorldExportPolyline Line;
-				Line.Name = Name;
-				Line.Color = TrackColor;
-				const double Length = Spline->GetSplineLength();
-				const int32 Steps = FMath::Clamp(static_cast<int32>(std::ceil(Length / SplineStep)), 1, 100000);
-				for (int32 i = 0; i <= Steps; ++i)
-				{
-					Line.Points.Add(Spline->GetLocationAtDistanceAlongSpline(static_cast<float>(Length * i / Steps), ESplineCoordinateSpace::World));
-				}
-				Polylines.Add(MoveTemp(Line));
+				AddSpline(*Spline, SplineStep, TrackColor, Name);
 			}
 			else if (const USplineMeshComponent* Piece = Cast<USplineMeshComponent>(Component))
 			{
@@ -149,15 +140,30 @@ FWorldExport::FWorldExport(const UWorld* World, double SplineStep)
 	}
 }
 
+void FWorldExport::AddSpline(const USplineComponent& Spline, double Step, const FColor& Color, const FString& Name)
+{
+	FWorldExportPolyline Line;
+	Line.Name = Name;
+	Line.Color = Color;
+	const double Length = Spline.GetSplineLength();
+	const int32 Steps = FMath::Clamp(static_cast<int32>(std::ceil(Length / FMath::Max(Step, 1.0))), 1, 100000);
+	for (int32 i = 0; i <= Steps; ++i)
+	{
+		Line.Points.Add(Spline.GetLocationAtDistanceAlongSpline(static_cast<float>(Length * i / Steps), ESplineCoordinateSpace::World));
+	}
+	Polylines.Add(MoveTemp(Line));
+}
+
 void FWorldExport::AddArrow(const FTransform& Pose, double Length, const FColor& Color, const FString& Name)
 {
 	const FVector Tail = Pose.GetLocation();
 	const FVector Forward = Pose.GetRotation().GetForwardVector();
-	const FVector Right = Pose.GetRotation().GetRightVector();
+	const FVector Right = Pose.GetRotation().GetRightVector() * (Length * 0.2);
+	const FVector Up = Pose.GetRotation().GetUpVector() * (Length * 0.2);
 	const FVector Tip = Tail + Forward * Length;
 	const FVector Back = Tip - Forward * (Length * 0.3);
 	FWorldExportPolyline Line;
-	Line.Points = {Tail, Tip, Back + Right * (Length * 0.2), Tip, Back - Right * (Length * 0.2)};
+	Line.Points = {Tail, Tip, Back + Right, Tip, Back - Right, Tip, Back + Up, Tip, Back - Up};
 	Line.Color = Color;
 	Line.Name = Name;
 	Polylines.Add(MoveTemp(Line));

@@ -9,6 +9,7 @@
 
 #include "CoreMinimal.h"
 
+class USplineComponent;
 class UWorld;
 
 struct FWorldExportBox
@@ -58,7 +59,10 @@ public:
 
 	void AddBox(FWorldExportBox Box) { Boxes.Add(MoveTemp(Box)); }
 	void AddPolyline(FWorldExportPolyline Line) { Polylines.Add(MoveTemp(Line)); }
-	// A pose as an arrow of Length along its X axis, with a head in its XY plane.
+	// A spline in world space, a point every Step units.
+	void AddSpline(const USplineComponent& Spline, double Step, const FColor& Color, const FString& Name);
+	// A pose as an arrow of Length along its X axis, its head barbed in the pose's XY and
+	// XZ planes (seen from above and from the side).
 	void AddArrow(const FTransform& Pose, double Length, const FColor& Color, const FString& Name);
 
 	FString ToObj() const;

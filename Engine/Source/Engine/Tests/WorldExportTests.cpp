@@ -53,12 +53,14 @@ TEST(WorldExportTest, ArrowsAndGroups)
 	Export.AddArrow(FTransform(FRotator(0.0, 90.0, 0.0), FVector(10.0, 20.0, 30.0)), 100.0, FColor(255, 0, 0, 255), TEXT("Pose"));
 	ASSERT_EQ(Export.GetPolylines().Num(), 1);
 	const TArray<FVector>& Points = Export.GetPolylines()[0].Points;
-	ASSERT_EQ(Points.Num(), 5);
+	ASSERT_EQ(Points.Num(), 9);
 	EXPECT_TRUE(Points[0].Equals(FVector(10.0, 20.0, 30.0)));
 	EXPECT_TRUE(Points[1].Equals(FVector(10.0, 120.0, 30.0), 1e-9)); // yaw 90 points along +Y
 	EXPECT_TRUE(Points[3].Equals(Points[1]));
 	EXPECT_NEAR(Points[2].Y, 90.0, 1e-9); // the head's barbs lie behind the tip
 	EXPECT_NEAR(Points[2].X + Points[4].X, 20.0, 1e-9);
+	EXPECT_NEAR(Points[6].Z + Points[8].Z, 60.0, 1e-9);
+	EXPECT_NEAR(Points[6].Z - Points[8].Z, 40.0, 1e-9);
 
 	Export.AddBox(Box(FVector::ZeroVector, FVector(1.0), TEXT("A.0"), TEXT("A")));
 	Export.AddBox(Box(FVector::ZeroVector, FVector(1.0), TEXT("A.1"), TEXT("A")));
@@ -66,7 +68,7 @@ TEST(WorldExportTest, ArrowsAndGroups)
 	Export.AddBox(Box(FVector::ZeroVector, FVector(1.0), TEXT("Loose")));
 	const FString Obj = Export.ToObj();
 	EXPECT_NE(Obj.Find(TEXT("o Pose\n")), INDEX_NONE);
-	EXPECT_NE(Obj.Find(TEXT("l 1 2 3 4 5\n")), INDEX_NONE);
+	EXPECT_NE(Obj.Find(TEXT("l 1 2 3 4 5 6 7 8 9\n")), INDEX_NONE);
 	const int32 GroupA = Obj.Find(TEXT("g A\n"));
 	const int32 GroupB = Obj.Find(TEXT("g B\n"));
 	ASSERT_NE(GroupA, INDEX_NONE);
