@@ -2,14 +2,11 @@
 #include "Animation/AnimSequence.h"
 #include "Engine/SkeletalMesh.h"
 #include "Engine/StaticMesh.h"
-#include "Engine/Texture2D.h"
 #include "Materials/Material.h"
 #include "Materials/MaterialInstanceConstant.h"
 #include "Sound/SoundWave.h"
 #include "UObject/Reflection.h"
 
-KESTO_IMPLEMENT_CLASS(UTexture, "/Script/Engine", CLASS_Abstract) {}
-KESTO_IMPLEMENT_CLASS(UTexture2D, "/Script/Engine", CLASS_None) {}
 KESTO_IMPLEMENT_CLASS(UStaticMesh, "/Script/Engine", CLASS_None) {}
 KESTO_IMPLEMENT_CLASS(USkeletalMesh, "/Script/Engine", CLASS_None) {}
 KESTO_IMPLEMENT_CLASS(UMaterialInterface, "/Script/Engine", CLASS_Abstract) {}

@@ -404,21 +404,54 @@ bool FSlateApplication::ProcessMouseWheelEvent(const TSharedRef<SWindow>& Window
 
 bool FSlateApplication::ProcessTouchStartedEvent(const TSharedRef<SWindow>& Window, const FPointerEvent& Event)
 {
+	TouchOwners.Remove(Event.GetPointerIndex());
 	if (!GetMouseCaptor(Event.GetPointerIndex()).IsValid() && RoutePressOutsideMenus(Window, Event))
 	{
 		return true;
 	}
-	return RoutePointer(Window, Event, [](SWidget& W, const FPointerEvent& E) { return W.OnTouchStarted(W.GetCachedGeometry(), E); }, false);
+	TSharedPtr<SWidget> Owner;
+	const bool bHandled = RoutePointer(Window, Event,
+		[&Owner](SWidget& W, const FPointerEvent& E) {
+			FReply Reply = W.OnTouchStarted(W.GetCachedGeometry(), E);
+			if (Reply.IsEventHandled())
+			{
+				Owner = W.AsShared();
+			}
+			return Reply;
+		},
+		false);
+	if (Owner.IsValid())
+	{
+		TouchOwners.Add(Event.GetPointerIndex(), Owner);
+	}
+	return bHandled;
+}
+
+template <typename FHandler>
+bool FSlateApplication::RouteTouch(const TSharedRef<SWindow>& Window, const FPointerEvent& Event, FHandler Handler)
+{
+	const TWeakPtr<SWidget>* Found = TouchOwners.Find(Event.GetPointerIndex());
+	TSharedPtr<SWidget> Owner = Found != nullptr ? Found->Pin() : nullptr;
+	if (Owner.IsValid() && !GetMouseCaptor(Event.GetPointerIndex()).IsValid())
+	{
+		const FReply Reply = Handler(*Owner, Event);
+		ApplyReply(Reply, Owner, Event.GetPointerIndex());
+		return Reply.IsEventHandled();
+	}
+	return RoutePointer(Window, Event, Handler, false);
 }
 
 bool FSlateApplication::ProcessTouchMovedEvent(const TSharedRef<SWindow>& Window, const FPointerEvent& Event)
 {
-	return RoutePointer(Window, Event, [](SWidget& W, const FPointerEvent& E) { return W.OnTouchMoved(W.GetCachedGeometry(), E); }, false);
+	return RouteTouch(Window, Event, [](SWidget& W, const FPointerEvent& E) { return W.OnTouchMoved(W.GetCachedGeometry(), E); });
 }
 
 bool FSlateApplication::ProcessTouchEndedEvent(const TSharedRef<SWindow>& Window, const FPointerEvent& Event)
 {
-	return RoutePointer(Window, Event, [](SWidget& W, const FPointerEvent& E) { return W.OnTouchEnded(W.GetCachedGeometry(), E); }, false);
+	const bool bHandled =
+		RouteTouch(Window, Event, [](SWidget& W, const FPointerEvent& E) { return W.OnTouchEnded(W.GetCachedGeometry(), E); });
+	TouchOwners.Remove(Event.GetPointerIndex());
+	return bHandled;
 }
 
 namespace

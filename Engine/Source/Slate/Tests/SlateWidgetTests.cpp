@@ -219,3 +219,46 @@ TEST_F(FAppFixture, MessageDialogsAreAnsweredByTheHandler)
 	// Offscreen without a handler: the first button's answer.
 	EXPECT_EQ(FMessageDialog::Open(EAppMsgType::YesNo, INVTEXT("Go?")), EAppReturnType::Yes);
 }
+
+namespace
+{
+	// Takes every touch start; records the events it gets.
+	class STouchRecorder : public SFixed
+	{
+	public:
+		FReply OnTouchStarted(const FGeometry&, const FPointerEvent& E) override { return Record(TEXT("start"), E); }
+		FReply OnTouchMoved(const FGeometry&, const FPointerEvent& E) override { return Record(TEXT("move"), E); }
+		FReply OnTouchEnded(const FGeometry&, const FPointerEvent& E) override { return Record(TEXT("end"), E); }
+		FReply Record(const TCHAR* What, const FPointerEvent& E)
+		{
+			Events.Add(FString::Printf(TEXT("%s %u"), What, E.GetPointerIndex()));
+			return FReply::Handled();
+		}
+		TArray<FString> Events;
+	};
+}
+
+TEST_F(FAppFixture, EachTouchGoesToTheWidgetThatTookItsStart)
+{
+	TSharedPtr<STouchRecorder> Left, Right;
+	TSharedRef<SWindow> Window = MakeWindow(SNew(SHorizontalBox)
+		+ SHorizontalBox::Slot().FillWidth(1.0f)[SAssignNew(Left, STouchRecorder)]
+		+ SHorizontalBox::Slot().FillWidth(1.0f)[SAssignNew(Right, STouchRecorder)]);
+	FSlateApplication& App = FSlateApplication::Get();
+	auto Touch = [](uint32 Finger, const FVector2D& At) { return FPointerEvent(Finger, At, At, {}, FKey(), 0.0f, FModifierKeysState(), true); };
+	const FVector2D InLeft = Centre(Left.ToSharedRef());
+	const FVector2D InRight = Centre(Right.ToSharedRef());
+
+	// Finger 1 starts on the left, moves and lifts over the right widget; finger 2 starts on the right.
+	App.ProcessTouchStartedEvent(Window, Touch(1, InLeft));
+	App.ProcessTouchStartedEvent(Window, Touch(2, InRight));
+	App.ProcessTouchMovedEvent(Window, Touch(1, InRight));
+	App.ProcessTouchEndedEvent(Window, Touch(1, InRight));
+	App.ProcessTouchMovedEvent(Window, Touch(2, InLeft));
+	EXPECT_EQ(Left->Events, (TArray<FString>{TEXT("start 1"), TEXT("move 1"), TEXT("end 1")}));
+	EXPECT_EQ(Right->Events, (TArray<FString>{TEXT("start 2"), TEXT("move 2")}));
+
+	// Once ended, the finger's next move goes by the hit test again.
+	App.ProcessTouchMovedEvent(Window, Touch(1, InRight));
+	EXPECT_EQ(Right->Events.Last(), TEXT("move 1"));
+}

@@ -97,12 +97,14 @@ void FSlateDrawElement::MakeSpline(FSlateWindowElementList& List, int32 Layer, c
 	MakeCubicBezierSpline(List, Layer, Geometry, Start, Start + StartDir / 3.0, End - EndDir / 3.0, End, Thickness, Effect, Tint);
 }
 
-void FSlateDrawElement::MakeCustomVerts(FSlateWindowElementList& List, int32 Layer, const TArray<FSlateVertex>& Vertices,
-	const TArray<uint32>& Indices)
+void FSlateDrawElement::MakeCustomVerts(FSlateWindowElementList& List, int32 Layer, const FSlateResourceHandle& Handle,
+	const TArray<FSlateVertex>& Vertices, const TArray<uint32>& Indices, ISlateUpdatableInstanceBuffer*, uint32, uint32, ESlateDrawEffect Effect)
 {
 	FSlateDrawElement& Element = List.AddUninitialized();
 	Element.Type = ESlateDrawElementType::CustomVerts;
 	Element.Layer = Layer;
+	Element.Effect = Effect;
+	Element.Resource = Handle.ResourceObject;
 	Element.Vertices = Vertices;
 	Element.Indices = Indices;
 }

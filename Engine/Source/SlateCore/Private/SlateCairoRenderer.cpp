@@ -3,12 +3,14 @@
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "Rendering/SlateTextureSource.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <unordered_map>
@@ -16,6 +18,54 @@
 
 namespace
 {
+	// Direct access to the surface's premultiplied pixels, within the element's clip.
+	struct FPixelTarget
+	{
+		uint8* Data = nullptr;
+		int32 Stride = 0;
+		int32 Left = 0, Top = 0, Right = 0, Bottom = 0;
+
+		FPixelTarget(cairo_surface_t* Surface, const FSlateDrawElement& E)
+		{
+			cairo_surface_flush(Surface);
+			Data = cairo_image_surface_get_data(Surface);
+			Stride = cairo_image_surface_get_stride(Surface);
+			Right = cairo_image_surface_get_width(Surface);
+			Bottom = cairo_image_surface_get_height(Surface);
+			if (E.bClipped)
+			{
+				Left = int32(FMath::Clamp(std::ceil(E.ClipRect.Left - 0.5), 0.0, double(Right)));
+				Top = int32(FMath::Clamp(std::ceil(E.ClipRect.Top - 0.5), 0.0, double(Bottom)));
+				Right = int32(FMath::Clamp(std::ceil(E.ClipRect.Right - 0.5), double(Left), double(Right)));
+				Bottom = int32(FMath::Clamp(std::ceil(E.ClipRect.Bottom - 0.5), double(Top), double(Bottom)));
+			}
+		}
+		// Pixels [X0, X1) x [Y0, Y1) whose centres lie in [MinX, MaxX) x [MinY, MaxY), clipped.
+		void Span(double MinX, double MinY, double MaxX, double MaxY, int32& X0, int32& Y0, int32& X1, int32& Y1) const
+		{
+			auto Index = [](double V, int32 Lo, int32 Hi) { return int32(FMath::Clamp(std::ceil(V - 0.5), double(Lo), double(Hi))); };
+			X0 = Index(MinX, Left, Right);
+			X1 = Index(MaxX, X0, Right);
+			Y0 = Index(MinY, Top, Bottom);
+			Y1 = Index(MaxY, Y0, Bottom);
+		}
+		// "Over" of an encoded colour (0..1 channels) with coverage A.
+		void Blend(int32 X, int32 Y, float R, float G, float B, float A) const
+		{
+			A = FMath::Clamp(A, 0.0f, 1.0f);
+			if (!(A > 0.0f))
+			{
+				return;
+			}
+			uint8* P = Data + int64(Y) * Stride + int64(X) * 4;
+			const float Keep = 1.0f - A;
+			P[0] = uint8(FMath::Clamp(FMath::Clamp(B, 0.0f, 1.0f) * A * 255.0f + P[0] * Keep + 0.5f, 0.0f, 255.0f));
+			P[1] = uint8(FMath::Clamp(FMath::Clamp(G, 0.0f, 1.0f) * A * 255.0f + P[1] * Keep + 0.5f, 0.0f, 255.0f));
+			P[2] = uint8(FMath::Clamp(FMath::Clamp(R, 0.0f, 1.0f) * A * 255.0f + P[2] * Keep + 0.5f, 0.0f, 255.0f));
+			P[3] = uint8(FMath::Clamp(A * 255.0f + P[3] * Keep + 0.5f, 0.0f, 255.0f));
+		}
+	};
+
 	void SetColor(cairo_t* Cr, const FLinearColor& Linear)
 	{
 		const FColor C = FSlateCairoRenderer::Encode(Linear);
@@ -32,11 +82,50 @@ namespace
 		return Result;
 	}
 
-	void DrawBox(cairo_t* Cr, const FSlateDrawElement& E)
+	// An image brush over a texture: sampled bilinearly at each pixel centre (the brush's UV
+	// region, or the whole image), in linear colour, tinted, encoded, blended.
+	bool DrawTexturedBox(cairo_surface_t* Surface, const FSlateDrawElement& E, const FLinearColor& Color)
+	{
+		const ISlateTextureSource* Source = dynamic_cast<const ISlateTextureSource*>(E.Brush.GetResourceObject());
+		FSlateTexturePixels Pixels;
+		if (Source == nullptr || !Source->GetSlateTexturePixels(Pixels) || !Pixels.IsValid())
+		{
+			return false;
+		}
+		if (!(E.Size.X > 0.0) || !(E.Size.Y > 0.0) || E.Position.ContainsNaN())
+		{
+			return true;
+		}
+		const FBox2D& Region = E.Brush.UVRegion;
+		const FVector2D UV0 = Region.bIsValid ? Region.Min : FVector2D::ZeroVector;
+		const FVector2D UVSize = Region.bIsValid ? Region.Max - Region.Min : FVector2D::UnitVector;
+		const FPixelTarget Target(Surface, E);
+		int32 X0, Y0, X1, Y1;
+		Target.Span(E.Position.X, E.Position.Y, E.Position.X + E.Size.X, E.Position.Y + E.Size.Y, X0, Y0, X1, Y1);
+		for (int32 Y = Y0; Y < Y1; ++Y)
+		{
+			const double V = UV0.Y + (Y + 0.5 - E.Position.Y) / E.Size.Y * UVSize.Y;
+			for (int32 X = X0; X < X1; ++X)
+			{
+				const double U = UV0.X + (X + 0.5 - E.Position.X) / E.Size.X * UVSize.X;
+				const FLinearColor Linear = Pixels.SampleBilinear(U, V) * Color;
+				const FColor Enc = FLinearColor(Linear.R, Linear.G, Linear.B, 1.0f).ToFColor(true);
+				Target.Blend(X, Y, Enc.R / 255.0f, Enc.G / 255.0f, Enc.B / 255.0f, Linear.A);
+			}
+		}
+		cairo_surface_mark_dirty(Surface);
+		return true;
+	}
+
+	void DrawBox(cairo_t* Cr, cairo_surface_t* Surface, const FSlateDrawElement& E)
 	{
 		const FSlateBrush& Brush = E.Brush;
 		const FLinearColor Color = EffectTint(E, Brush.GetTint());
 		const double X = E.Position.X, Y = E.Position.Y, W = E.Size.X, H = E.Size.Y;
+		if (Brush.DrawAs == ESlateBrushDrawType::Image && DrawTexturedBox(Surface, E, Color))
+		{
+			return;
+		}
 		SetColor(Cr, Color);
 		if (Brush.DrawAs == ESlateBrushDrawType::Border)
 		{
@@ -119,27 +208,100 @@ namespace
 		cairo_set_antialias(Cr, CAIRO_ANTIALIAS_DEFAULT);
 	}
 
-	void DrawVerts(cairo_t* Cr, const FSlateDrawElement& E)
+	// Twice the signed area of (A, B, P).
+	double Edge(const FVector2f& A, const FVector2f& B, double Px, double Py)
 	{
-		// Each triangle in the colour of its vertices' mean (8-bit colours are sRGB-encoded).
+		return (double(B.X) - A.X) * (Py - A.Y) - (double(B.Y) - A.Y) * (Px - A.X);
+	}
+
+	// A pixel centre exactly on an edge belongs to one of the two triangles sharing it: the
+	// one in which the edge runs down (or, horizontal, left), so nothing blends twice.
+	bool OwnsTie(const FVector2f& From, const FVector2f& To)
+	{
+		return To.Y > From.Y || (To.Y == From.Y && To.X < From.X);
+	}
+
+	// Our own triangle rasteriser: each pixel whose centre lies inside a triangle gets the
+	// vertex data interpolated barycentrically (the four texture coordinates and the colour,
+	// whose bytes are taken as they are), shaded by the element's material when it has one,
+	// and blended over.
+	void DrawVerts(cairo_surface_t* Surface, const FSlateDrawElement& E)
+	{
+		const ISlateMaterialShader* Shader = dynamic_cast<const ISlateMaterialShader*>(E.Resource);
+		const float EffectAlpha = (uint8(E.Effect) & uint8(ESlateDrawEffect::DisabledEffect)) != 0 ? 0.45f : 1.0f;
+		const FPixelTarget Target(Surface, E);
+		const uint32 NumVertices = uint32(E.Vertices.Num());
 		for (int32 I = 0; I + 2 < E.Indices.Num(); I += 3)
 		{
-			const uint32 A = E.Indices[I], B = E.Indices[I + 1], C = E.Indices[I + 2];
-			if (A >= uint32(E.Vertices.Num()) || B >= uint32(E.Vertices.Num()) || C >= uint32(E.Vertices.Num()))
+			uint32 Ia = E.Indices[I], Ib = E.Indices[I + 1], Ic = E.Indices[I + 2];
+			if (Ia >= NumVertices || Ib >= NumVertices || Ic >= NumVertices)
 			{
 				continue;
 			}
-			const FSlateVertex& VA = E.Vertices[A];
-			const FSlateVertex& VB = E.Vertices[B];
-			const FSlateVertex& VC = E.Vertices[C];
-			cairo_set_source_rgba(Cr, (VA.Color.R + VB.Color.R + VC.Color.R) / 765.0, (VA.Color.G + VB.Color.G + VC.Color.G) / 765.0,
-				(VA.Color.B + VB.Color.B + VC.Color.B) / 765.0, (VA.Color.A + VB.Color.A + VC.Color.A) / 765.0);
-			cairo_move_to(Cr, VA.Position.X, VA.Position.Y);
-			cairo_line_to(Cr, VB.Position.X, VB.Position.Y);
-			cairo_line_to(Cr, VC.Position.X, VC.Position.Y);
-			cairo_close_path(Cr);
-			cairo_fill(Cr);
+			const FVector2f& A0 = E.Vertices[int32(Ia)].Position;
+			double Area = Edge(A0, E.Vertices[int32(Ib)].Position, E.Vertices[int32(Ic)].Position.X, E.Vertices[int32(Ic)].Position.Y);
+			if (!(std::abs(Area) > 0.0) || !std::isfinite(Area))
+			{
+				continue;
+			}
+			if (Area < 0.0)
+			{
+				std::swap(Ib, Ic);
+				Area = -Area;
+			}
+			const FSlateVertex* V[3] = {&E.Vertices[int32(Ia)], &E.Vertices[int32(Ib)], &E.Vertices[int32(Ic)]};
+			const FVector2f& A = V[0]->Position;
+			const FVector2f& B = V[1]->Position;
+			const FVector2f& C = V[2]->Position;
+			int32 X0, Y0, X1, Y1;
+			Target.Span(std::min({A.X, B.X, C.X}), std::min({A.Y, B.Y, C.Y}), std::max({A.X, B.X, C.X}) + 1e-3,
+				std::max({A.Y, B.Y, C.Y}) + 1e-3, X0, Y0, X1, Y1);
+			const bool bTie[3] = {OwnsTie(B, C), OwnsTie(C, A), OwnsTie(A, B)};
+			// Per-pixel steps of the interpolated values (the triangle is flat).
+			FSlateShadingInput In;
+			float Ddx[4], Ddy[4];
+			for (int32 K = 0; K < 4; ++K)
+			{
+				const double Da = V[1]->TexCoords[K] - V[0]->TexCoords[K];
+				const double Db = V[2]->TexCoords[K] - V[0]->TexCoords[K];
+				Ddx[K] = float((Da * (double(C.Y) - A.Y) - Db * (double(B.Y) - A.Y)) / Area);
+				Ddy[K] = float((Db * (double(B.X) - A.X) - Da * (double(C.X) - A.X)) / Area);
+				In.TexCoordsDdx[K] = Ddx[K];
+				In.TexCoordsDdy[K] = Ddy[K];
+			}
+			for (int32 Y = Y0; Y < Y1; ++Y)
+			{
+				const double Py = Y + 0.5;
+				for (int32 X = X0; X < X1; ++X)
+				{
+					const double Px = X + 0.5;
+					const double W[3] = {Edge(B, C, Px, Py), Edge(C, A, Px, Py), Edge(A, B, Px, Py)};
+					if (W[0] < 0.0 || W[1] < 0.0 || W[2] < 0.0 || (W[0] == 0.0 && !bTie[0]) || (W[1] == 0.0 && !bTie[1]) ||
+						(W[2] == 0.0 && !bTie[2]))
+					{
+						continue;
+					}
+					const float L[3] = {float(W[0] / Area), float(W[1] / Area), float(W[2] / Area)};
+					for (int32 K = 0; K < 4; ++K)
+					{
+						In.TexCoords[K] = V[0]->TexCoords[K] * L[0] + V[1]->TexCoords[K] * L[1] + V[2]->TexCoords[K] * L[2];
+					}
+					auto Channel = [&L, &V](uint8 FColor::*Member) {
+						return (V[0]->Color.*Member * L[0] + V[1]->Color.*Member * L[1] + V[2]->Color.*Member * L[2]) / 255.0f;
+					};
+					In.Color = FLinearColor(Channel(&FColor::R), Channel(&FColor::G), Channel(&FColor::B), Channel(&FColor::A));
+					In.X = Px;
+					In.Y = Py;
+					FLinearColor Out = In.Color;
+					if (Shader != nullptr && !Shader->ShadeSlatePixel(In, Out))
+					{
+						Out = In.Color;
+					}
+					Target.Blend(X, Y, Out.R, Out.G, Out.B, Out.A * EffectAlpha);
+				}
+			}
 		}
+		cairo_surface_mark_dirty(Surface);
 	}
 }
 
@@ -175,11 +337,11 @@ void FSlateCairoRenderer::Render(const FSlateWindowElementList& List, int32 Widt
 		}
 		switch (E.Type)
 		{
-		case ESlateDrawElementType::Box: DrawBox(Cr, E); break;
+		case ESlateDrawElementType::Box: DrawBox(Cr, Surface, E); break;
 		case ESlateDrawElementType::Text: DrawText(Cr, E); break;
 		case ESlateDrawElementType::Lines:
 		case ESlateDrawElementType::Spline: DrawLines(Cr, E); break;
-		case ESlateDrawElementType::CustomVerts: DrawVerts(Cr, E); break;
+		case ESlateDrawElementType::CustomVerts: DrawVerts(Surface, E); break;
 		}
 		cairo_restore(Cr);
 	}

@@ -6,6 +6,7 @@
 
 #include "CoreMinimal.h"
 #include "Layout/SlateRect.h"
+#include "Layout/SlateRenderTransform.h"
 #include "Math/Vector2D.h"
 
 struct FGeometry
@@ -22,6 +23,11 @@ struct FGeometry
 	static FGeometry MakeRoot(const FVector2D& LocalSize, float Scale) { return FGeometry(LocalSize, Scale, FVector2D::ZeroVector); }
 
 	const FVector2D& GetLocalSize() const { return Size; }
+	// Local to window pixels (the scale and the absolute position; nothing here rotates).
+	FSlateRenderTransform GetAccumulatedRenderTransform() const
+	{
+		return FSlateRenderTransform(Scale, FVector2f(float(AbsolutePosition.X), float(AbsolutePosition.Y)));
+	}
 	FVector2D GetAbsoluteSize() const { return Size * double(Scale); }
 	FVector2D LocalToAbsolute(const FVector2D& Local) const { return AbsolutePosition + Local * double(Scale); }
 	FVector2D AbsoluteToLocal(const FVector2D& Absolute) const { return (Absolute - AbsolutePosition) / double(Scale); }

@@ -9,6 +9,7 @@
 #include "Layout/Geometry.h"
 #include "Layout/SlateRect.h"
 #include "Math/Color.h"
+#include "Math/Vector4.h"
 #include "Styling/SlateBrush.h"
 #include "Templates/SharedPointer.h"
 
@@ -28,12 +29,52 @@ enum class ESlateDrawEffect : uint8
 	NoPixelSnapping = 2,
 };
 
+enum class ESlateVertexRounding : uint8
+{
+	Disabled,
+	Enabled,
+};
+
+// One vertex of custom-vertex triangles: window pixel position, four texture coordinates
+// a material reads, colour (bytes as they are, already encoded).
 struct FSlateVertex
 {
-	FVector2D Position;
-	FVector2D TexCoords;
+	float TexCoords[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+	FVector2f MaterialTexCoords = FVector2f(0.0f, 0.0f);
+	FVector2f Position = FVector2f(0.0f, 0.0f);
 	FColor Color;
+	FColor SecondaryColor;
+	uint16 PixelSize[2] = {0, 0};
+
+	// The local point through the transform; rounding snaps it to whole pixels.
+	template <ESlateVertexRounding Rounding>
+	static FSlateVertex Make(const FSlateRenderTransform& RenderTransform, const FVector2f& InLocalPosition, const FVector4& InTexCoords,
+		const FColor& InColor)
+	{
+		FSlateVertex Vertex;
+		Vertex.TexCoords[0] = float(InTexCoords.X);
+		Vertex.TexCoords[1] = float(InTexCoords.Y);
+		Vertex.TexCoords[2] = float(InTexCoords.Z);
+		Vertex.TexCoords[3] = float(InTexCoords.W);
+		Vertex.Position = RenderTransform.TransformPoint(InLocalPosition);
+		if constexpr (Rounding == ESlateVertexRounding::Enabled)
+		{
+			Vertex.Position = FVector2f(FMath::RoundToFloat(Vertex.Position.X), FMath::RoundToFloat(Vertex.Position.Y));
+		}
+		Vertex.Color = InColor;
+		return Vertex;
+	}
 };
+
+// The renderer's handle of a brush's resource (the resource object; none for a brush without).
+struct FSlateResourceHandle
+{
+	UObject* ResourceObject = nullptr;
+	bool IsValid() const { return ResourceObject != nullptr; }
+};
+
+// Per-instance data of custom vertices (none is drawn by this renderer).
+class ISlateUpdatableInstanceBuffer;
 
 struct FSlateDrawElement
 {
@@ -58,6 +99,8 @@ struct FSlateDrawElement
 	bool bAntialias = true;
 	TArray<FSlateVertex> Vertices;
 	TArray<uint32> Indices;
+	// Custom vertices: the resource that shades them (none: the plain vertex colour).
+	UObject* Resource = nullptr;
 
 	static void MakeBox(struct FSlateWindowElementList& List, int32 Layer, const FGeometry& Geometry, const FSlateBrush* Brush,
 		ESlateDrawEffect Effect = ESlateDrawEffect::None, const FLinearColor& Tint = FLinearColor::White);
@@ -78,9 +121,11 @@ struct FSlateDrawElement
 	static void MakeSpline(struct FSlateWindowElementList& List, int32 Layer, const FGeometry& Geometry, const FVector2D& Start,
 		const FVector2D& StartDir, const FVector2D& End, const FVector2D& EndDir, float Thickness = 1.0f,
 		ESlateDrawEffect Effect = ESlateDrawEffect::None, const FLinearColor& Tint = FLinearColor::White);
-	// Triangles in window pixels, each vertex with its colour.
-	static void MakeCustomVerts(struct FSlateWindowElementList& List, int32 Layer, const TArray<FSlateVertex>& Vertices,
-		const TArray<uint32>& Indices);
+	// Triangles in window pixels, shaded by the handle's material (a resource that is an
+	// ISlateMaterialShader) or drawn in the interpolated vertex colour.
+	static void MakeCustomVerts(struct FSlateWindowElementList& List, int32 Layer, const FSlateResourceHandle& Handle,
+		const TArray<FSlateVertex>& Vertices, const TArray<uint32>& Indices, ISlateUpdatableInstanceBuffer* InstanceData = nullptr,
+		uint32 InstanceOffset = 0, uint32 NumInstances = 0, ESlateDrawEffect Effect = ESlateDrawEffect::None);
 };
 
 struct FSlateWindowElementList

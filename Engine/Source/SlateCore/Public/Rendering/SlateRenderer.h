@@ -24,6 +24,18 @@ struct FSlateImage
 	static bool LoadPng(const FString& FileName, FSlateImage& Out);
 };
 
+// What widgets ask the running renderer (FSlateApplication::GetRenderer()).
+class FSlateRenderer
+{
+public:
+	virtual ~FSlateRenderer() = default;
+	// The brush's resource object.
+	virtual FSlateResourceHandle GetResourceHandle(const FSlateBrush& Brush, float = 1.0f) const
+	{
+		return FSlateResourceHandle{Brush.GetResourceObject()};
+	}
+};
+
 class FSlateCairoRenderer
 {
 public:

@@ -11,6 +11,7 @@
 #include "Framework/Application/NavigationConfig.h"
 #include "GenericPlatform/GenericApplication.h"
 #include "Misc/CoreDelegates.h"
+#include "Rendering/SlateRenderer.h"
 #include "Widgets/SWindow.h"
 
 class FSlateApplication : public FGenericApplicationMessageHandler
@@ -23,6 +24,7 @@ public:
 	static FSlateApplication& Get();
 
 	FGenericApplication& GetPlatformApplication() const { return Platform; }
+	FSlateRenderer* GetRenderer() const { return &Renderer; }
 
 	// Windows: adding one makes its native window and shows it (unless asked not to).
 	TSharedRef<SWindow> AddWindow(TSharedRef<SWindow> Window, bool bShowImmediately = true);
@@ -45,6 +47,8 @@ public:
 	bool ProcessMouseButtonUpEvent(const TSharedRef<SWindow>& Window, const FPointerEvent& Event);
 	bool ProcessMouseMoveEvent(const TSharedRef<SWindow>& Window, const FPointerEvent& Event);
 	bool ProcessMouseWheelEvent(const TSharedRef<SWindow>& Window, const FPointerEvent& Event);
+	// A touch's moves and end go to the widget that handled its start (wherever the finger
+	// is), unless a widget captured that pointer.
 	bool ProcessTouchStartedEvent(const TSharedRef<SWindow>& Window, const FPointerEvent& Event);
 	bool ProcessTouchMovedEvent(const TSharedRef<SWindow>& Window, const FPointerEvent& Event);
 	bool ProcessTouchEndedEvent(const TSharedRef<SWindow>& Window, const FPointerEvent& Event);
@@ -109,6 +113,8 @@ private:
 	void UpdateHover(const TSharedRef<SWindow>& Window, const FPointerEvent& Event, const TArray<TSharedRef<SWidget>>& Path);
 	template <typename FHandler>
 	bool RoutePointer(const TSharedRef<SWindow>& Window, const FPointerEvent& Event, FHandler Handler, bool bToCaptorOnly);
+	template <typename FHandler>
+	bool RouteTouch(const TSharedRef<SWindow>& Window, const FPointerEvent& Event, FHandler Handler);
 	bool RoutePressOutsideMenus(const TSharedRef<SWindow>& Window, const FPointerEvent& Event);
 	// A key no widget took, as the navigation config reads it; true when it moved focus.
 	bool NavigateFromKey(const FKeyEvent& Event);
@@ -117,6 +123,9 @@ private:
 	TArray<TSharedRef<SWindow>> Windows;
 	TWeakPtr<SWindow> ActiveWindow;
 	TMap<uint32, TWeakPtr<SWidget>> Captors;
+	// Each finger's moves and end go to the widget that handled its start.
+	TMap<uint32, TWeakPtr<SWidget>> TouchOwners;
+	mutable FSlateRenderer Renderer;
 	TWeakPtr<SWidget> FocusedWidget;
 	TWeakPtr<SWidget> GameViewportWidget;
 	TSharedRef<FNavigationConfig> NavigationConfig = MakeShared<FNavigationConfig>();
