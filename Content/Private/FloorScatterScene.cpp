@@ -109,13 +109,15 @@ namespace
 		Floor->SetRandomStream(2026);
 		Floor->CalcBasicFloorMeshVertexLocations();
 		Floor->ApplyNoise();
+		// Wound so that the filler's surface normal, (V1 - V2) x (V3 - V2), points up:
+		// the rocks laid on the ground stand on it, not under it.
 		const int32 N = Floor->VerticesPerRow;
 		for (int32 R = 0; R + 1 < Floor->Vertices.Num() / N; ++R)
 		{
 			for (int32 K = 0; K + 1 < N; ++K)
 			{
 				const int32 A = R * N + K;
-				Floor->Triangles.Append({A, A + N, A + 1, A + 1, A + N, A + N + 1});
+				Floor->Triangles.Append({A, A + 1, A + N, A + 1, A + N + 1, A + N});
 			}
 		}
 		Floor->CreateTriDistBuffer();

@@ -54,6 +54,8 @@ TEST_F(FloorScatterSceneTest, TreesKeepToTheForestAndTheStartStaysClear)
 		for (const FInstancedStaticMeshInstanceData& Instance : Component->PerInstanceSMData)
 		{
 			const double X = Instance.Transform.GetTranslation().X;
+			// Everything stands upright, the rocks laid on the ground too.
+			EXPECT_GT(Instance.Transform.GetRotation().RotateVector(FVector(0.0, 0.0, 1.0)).Z, 0.5) << A;
 			EXPECT_GT(X, TrackX(FFloorScatterScene::ClearStart) - 1000.0) << A;
 			if (A == 0)
 			{
