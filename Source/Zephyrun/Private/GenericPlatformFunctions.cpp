@@ -1,5 +1,8 @@
 #include "GenericPlatformFunctions.h"
 
+#include "Components/TextBlock.h"
+#include "Fonts/FontMeasure.h"
+
 #include <unistd.h>
 
 #include "GenericPlatform/GenericPlatformCrashContext.h"
@@ -33,6 +36,8 @@ KESTO_IMPLEMENT_CLASS(UGenericPlatformFunctions, ZEPHYRUN_PACKAGE, CLASS_None)
 	B.Function<&UGenericPlatformFunctions::IsPackagedGame>("IsPackagedGame", Pure);
 	B.Function<&UGenericPlatformFunctions::SetCrashContext>("SetCrashContext", FUNC_BlueprintCallable, {"Key", "Value"});
 	B.Function<&UGenericPlatformFunctions::OpenURLiOS>("OpenURLiOS", FUNC_BlueprintCallable, {"URL"});
+	B.Function<&UGenericPlatformFunctions::CropText>("CropText", FUNC_BlueprintCallable,
+		{"InString", "maxSpace", "fontScale", "textBlock", "connectorString"});
 	B.Function<&UGenericPlatformFunctions::ActivateIOSAudioFeaturePlayback>("ActivateIOSAudioFeaturePlayback", FUNC_BlueprintCallable, {});
 	B.Function<&UGenericPlatformFunctions::DeactivateIOSAudioFeaturePlayback>("DeactivateIOSAudioFeaturePlayback", FUNC_BlueprintCallable, {});
 	B.Function<&UGenericPlatformFunctions::IsIosTablet>("IsIosTablet", FUNC_BlueprintCallable, {});
@@ -241,4 +246,23 @@ void UGenericPlatformFunctions::OpenURLiOS(const FString& URL)
 	FProcHandle Handle = FPlatformProcess::CreateProc(TEXT("xdg-open"), *FWindowsCommandLine::QuoteArgument(URL), true,
 		false, false, &ProcessId, 0, nullptr, nullptr);
 	FPlatformProcess::CloseProc(Handle);
+}
+
+FString UGenericPlatformFunctions::CropText(const FString& InString, float maxSpace, float fontScale, UTextBlock* textBlock,
+	const FString& connectorString)
+{
+	if (!IsValid(textBlock))
+	{
+		return InString;
+	}
+	const FSlateFontInfo& Font = textBlock->GetFont();
+	const FSlateFontMeasureService& Measure = FSlateFontMeasureService::Get();
+	const float ConnectorWidth = float(Measure.Measure(connectorString, Font, 1.0f).X);
+	const float TextWidth = float(Measure.Measure(InString, Font, 1.0f).X);
+	const float Half = (maxSpace - ConnectorWidth) * 0.5f;
+	const int32 LeftCount = FMath::Clamp(
+		Measure.FindLastWholeCharacterIndexBeforeOffset(InString, Font, static_cast<int32>(Half), fontScale), 0, InString.Len());
+	const int32 RightStart = FMath::Clamp(
+		Measure.FindCharacterIndexAtOffset(InString, Font, static_cast<int32>(TextWidth - Half), fontScale), 0, InString.Len());
+	return InString.Left(LeftCount) + connectorString + InString.Mid(RightStart);
 }

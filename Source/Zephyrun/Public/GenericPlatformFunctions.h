@@ -5,6 +5,8 @@
 #include "Kismet/BlueprintFunctionLibrary.h"
 #include "UObject/Reflection.h"
 
+class UTextBlock;
+
 // A program started by OpenProgram, as content holds on to it. Copies refer to the
 // same process; the process handle is released when the last copy goes.
 struct FZRProcHandle
@@ -61,6 +63,12 @@ public:
 	static FString HTMLTagCleaning(const FString& ToBeCleaned);
 
 	// One character per byte (1..255 give U+0001..U+00FF); zero bytes are skipped.
+	// The beginning and the end of InString around connectorString, for a label maxSpace
+	// wide in textBlock's font: widths measured at scale 1, character positions found at
+	// fontScale (content relies on the mix). It always crops, even a text that fits.
+	// Without a text block the text comes back as it is.
+	static FString CropText(const FString& InString, float maxSpace, float fontScale, UTextBlock* textBlock, const FString& connectorString);
+
 	static FString ByteArrayToString(const TArray<uint8>& byteArray);
 
 	// The low eight bits of each UTF-16 code unit; no terminator.

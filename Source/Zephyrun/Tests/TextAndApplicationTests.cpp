@@ -9,10 +9,13 @@
 
 #include <unistd.h>
 
+#include "Components/TextBlock.h"
+#include "Fonts/FontMeasure.h"
 #include "GenericPlatform/GenericPlatformCrashContext.h"
 #include "GenericPlatformFunctions.h"
 #include "Misc/ConfigCacheIni.h"
 #include "ProcessTestSupport.h"
+#include "UObject/Reflection.h"
 
 using namespace ProcessTest;
 using UGPF = UGenericPlatformFunctions;
@@ -200,4 +203,65 @@ TEST(OpenURL, HandsTheURLToXdgOpenAsOneArgument)
 
 	::setenv("PATH", SavedPath.c_str(), 1);
 	::unsetenv("KESTO_ARGV_DUMP");
+}
+
+namespace
+{
+	// Every character 6 wide at 10 pt, '.' 2 wide; "AV" kerns by -2.
+	struct FCropTextTest : ::testing::Test
+	{
+		void SetUp() override
+		{
+			TSharedRef<FSyntheticFontMeasure> Font = MakeShared<FSyntheticFontMeasure>();
+			Font->Advances.Add(TEXT('.'), 2.0f);
+			Font->SetKerning(TEXT('A'), TEXT('V'), -2.0f);
+			FSlateFontMeasureService::Set(Font);
+			TextBlock = NewObject<UTextBlock>();
+			TextBlock->SetFont(FSlateFontInfo(FName(TEXT("Regular")), 10.0f));
+		}
+		void TearDown() override
+		{
+			FSlateFontMeasureService::Set(nullptr);
+			TextBlock->MarkAsGarbage();
+		}
+		UTextBlock* TextBlock = nullptr;
+	};
+}
+
+// Half = (maxSpace - connector) / 2 in widths at scale 1; the left part ends before the
+// last character that fits wholly in Half, the right part starts at the character at
+// width - Half, both searched at fontScale.
+TEST_F(FCropTextTest, KeepsBothEndsAroundTheConnectorAndMixesItsScales)
+{
+	const FString Alphabet(TEXT("ABCDEFGHIJKLMNOPQRST")); // 120 wide
+	const struct
+	{
+		const TCHAR* Text;
+		float MaxSpace;
+		float FontScale;
+		const TCHAR* Connector;
+		const TCHAR* Expected;
+	} Rows[] = {
+		// Half 27: D ends at 24 (index 3); at 93 P [90,96) is not past its middle.
+		{*Alphabet, 60.0f, 1.0f, TEXT("..."), TEXT("ABC...PQRST")},
+		// At scale 2 each character is 12 wide: B ends at 24 (index 1); at 93 H [84,96) is past its middle.
+		{*Alphabet, 60.0f, 2.0f, TEXT("..."), TEXT("A...IJKLMNOPQRST")},
+		// A text that already fits is cropped all the same: the right part is all of it.
+		{TEXT("ABCD"), 60.0f, 1.0f, TEXT("..."), TEXT("ABC...ABCD")},
+		// Kerning moves the positions: A [0,4) V [4,10) ..., width 50; Half 10.
+		{TEXT("AVAVAVAVAV"), 22.0f, 1.0f, TEXT("."), TEXT("A.AV")},
+		// Nothing fits on the left.
+		{*Alphabet, 12.0f, 1.0f, TEXT("..."), TEXT("...T")},
+	};
+	for (const auto& Row : Rows)
+	{
+		EXPECT_EQ(UGPF::CropText(Row.Text, Row.MaxSpace, Row.FontScale, TextBlock, Row.Connector).ToUTF8(), FString(Row.Expected).ToUTF8())
+			<< FString(Row.Text).ToUTF8() << " " << Row.FontScale;
+	}
+	// Through reflection, as content calls it.
+	FString Result = RaiseEventWithResult<FString>(UGPF::StaticClass()->GetDefaultObject(), FName(TEXT("CropText")), Alphabet, 60.0f, 1.0f,
+		TextBlock, FString(TEXT("...")));
+	EXPECT_EQ(Result, FString(TEXT("ABC...PQRST")));
+	// Without a text block there is no font to measure with.
+	EXPECT_EQ(UGPF::CropText(Alphabet, 60.0f, 1.0f, nullptr, TEXT("...")), Alphabet);
 }

@@ -1,11 +1,13 @@
 #include "Blueprint/UserWidget.h"
 #include "Components/CanvasPanel.h"
+#include "Components/TextBlock.h"
 #include "Engine/Engine.h"
 #include "Engine/GameViewportClient.h"
 #include "Framework/Application/SlateApplication.h"
 #include "GameWindow.h"
 #include "UObject/Reflection.h"
 #include "Widgets/Layout/SBox.h"
+#include "Widgets/Text/STextBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -108,4 +110,21 @@ TEST_F(FGameWindowFixture, ViewportWidgetsLiveInTheGameWindowAndResizesReachTheV
 	EXPECT_EQ(Widget->Destructed, 1);
 	Widget->ReleaseSlateResources(true);
 	EXPECT_FALSE(Leaf->GetCachedWidget().IsValid());
+}
+
+TEST(TextBlock, ItsSlateTextBlockFollowsTextAndFont)
+{
+	UTextBlock* Text = NewObject<UTextBlock>();
+	Text->SetText(FText::FromString(TEXT("before")));
+	const FSlateFontInfo Bold(FName(TEXT("Bold")), 14.0f);
+	Text->SetFont(Bold);
+	TSharedRef<SWidget> Widget = Text->TakeWidget();
+	STextBlock& Block = static_cast<STextBlock&>(*Widget);
+	EXPECT_EQ(Block.GetText().ToString(), FString(TEXT("before")));
+	EXPECT_EQ(Block.GetFont(), Bold);
+	Text->SetText(FText::FromString(TEXT("after")));
+	EXPECT_EQ(Block.GetText().ToString(), FString(TEXT("after")));
+	EXPECT_EQ(Text->GetFont(), Bold);
+	Text->ReleaseSlateResources(true);
+	Text->MarkAsGarbage();
 }

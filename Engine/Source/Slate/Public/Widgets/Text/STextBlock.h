@@ -36,6 +36,7 @@ public:
 	void SetHighlightText(const TAttribute<FText>& In) { HighlightText = In; }
 	bool GetAutoWrapText() const { return AutoWrapText.Get(); }
 	FSlateFontInfo GetFont() const { return Font.IsSet() ? Font.Get() : DefaultFont(); }
+	void SetFont(const TAttribute<FSlateFontInfo>& InFont) { Font = InFont; }
 	// The layout of the last paint (none before the first).
 	TSharedPtr<const FSlateTextLayout> GetCachedLayout() const { return CachedLayout; }
 	// Highlight rectangles of the last paint, local units.
