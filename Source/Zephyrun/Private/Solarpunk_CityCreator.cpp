@@ -208,6 +208,7 @@ void ASolarpunk_CityCreator::GenerateCity()
 	{
 		PlaceCities();
 		PlaceBridges();
+		PlaceVegetation();
 		if (!RaiseTowerEvents())
 		{
 			return; // content destroyed the creator: nothing more is done on it

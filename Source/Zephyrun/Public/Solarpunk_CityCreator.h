@@ -46,6 +46,8 @@ public:
 	static constexpr int32 MaxInnerCityCount = 10000;
 	// A bridge longer than this many pieces is not a candidate.
 	static constexpr int32 MaxBridgePieces = 100000;
+	// A vegetation ring that would visit more cells per tower places nothing.
+	static constexpr int32 MaxRingCells = 1000000;
 	static constexpr int32 MaxShipWaypoints = 4096;
 
 	ASolarpunk_CityCreator();
@@ -211,6 +213,9 @@ private:
 	bool RaiseTowerEvents();
 	// Bridges between the outer cities' landmarks, as instances of the optimiser.
 	void PlaceBridges();
+	// Bushes and ground tiles around the towers (Solarpunk_CityVegetation.cpp).
+	void PlaceVegetation();
+	friend class FSolarpunkVegetationPass;
 	void FinishGeneration();
 
 	FRandomStream GenerationStream;

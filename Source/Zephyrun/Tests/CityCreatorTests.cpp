@@ -4,6 +4,7 @@
 #include "Components/BoxComponent.h"
 #include "Components/CapsuleComponent.h"
 #include "Engine/World.h"
+#include "EngineUtils.h"
 #include "InstancedMeshTestWorld.h"
 #include "Solarpunk_CityCreator.h"
 #include "UObject/UnrealType.h"
@@ -85,6 +86,20 @@ namespace
 			Box->SetWorldLocation(Location);
 			Box->RegisterComponent();
 			return Actor;
+		}
+
+		// World instances the optimiser holds for Mesh from index From on.
+		static TArray<FTransform> InstancesOf(const ACPP_Additional_HISMOptimizer* Optimizer, const UStaticMesh* Mesh, int32 From = 0)
+		{
+			TArray<FTransform> Result;
+			const UHierarchicalInstancedStaticMeshComponent* Component = ComponentOf(Optimizer, Mesh);
+			for (int32 I = From; Component != nullptr && I < Component->GetInstanceCount(); ++I)
+			{
+				FTransform Instance;
+				Component->GetInstanceTransform(I, Instance, true);
+				Result.Add(Instance);
+			}
+			return Result;
 		}
 	};
 
@@ -1230,4 +1245,306 @@ TEST_F(FCityCreatorTest, BridgeInvariantsOverSeeds)
 		}
 	}
 	EXPECT_GT(Skipped, 0);
+}
+
+namespace
+{
+	// One tower on the centre of an inner city and no noise.
+	void OneTower(ASolarpunk_CityCreator* C)
+	{
+		C->MinOuterCityCount = C->MaxOuterCityCount = 0;
+		C->MinTowerCount = C->MaxTowerCount = 1;
+		C->NoiseStrength = 0.0f;
+		C->TowerColliderCleanupDelay = -1.0f;
+		C->MinTreeSpreadRadius = 3000.0f;
+		C->MaxTreeSpreadRadius = 5000.0f;
+		C->TreeGridSpacing = 400.0f;
+		C->TreeNoiseStrength = 500.0f;
+	}
+}
+
+TEST_F(FCityCreatorTest, ABushPastTheCircleTestDrawsFiveEvenWithoutAMesh)
+{
+	AActor* Anchor = PlaceBounds(FVector(0, 0, 0));
+	UStaticMesh* Bush = MakeMesh(TEXT("CityBush"));
+	const ACPP_Additional_HISMOptimizer* Optimizer = SpawnOptimizer();
+	int32 Seeds[2];
+	int32 Placed[2];
+	for (int32 Run = 0; Run < 2; ++Run)
+	{
+		ASolarpunk_CityCreator* Creator = MakeCreator([&](ASolarpunk_CityCreator* C) {
+			C->WorldBoundsActors = {Anchor};
+			OneTower(C);
+			C->BushMeshes = {Run == 0 ? Bush : nullptr};
+		});
+		const int32 Before = InstanceCount(Optimizer, Bush);
+		Creator->GenerateCity();
+		Seeds[Run] = Creator->GetGenerationStream().GetCurrentSeed();
+		Placed[Run] = InstanceCount(Optimizer, Bush) - Before;
+	}
+	// The pass's 3 + 3 tower draws, 4 parameters, the ring radius, five per
+	// bush, the ship count; the empty entry draws the same and places nothing.
+	ASSERT_GT(Placed[0], 20);
+	EXPECT_EQ(Placed[1], 0);
+	EXPECT_EQ(Seeds[0], Stepped(1337, 3 + 3 + 4 + 1 + 5 * Placed[0] + 1).GetCurrentSeed());
+	EXPECT_EQ(Seeds[1], Seeds[0]);
+}
+
+TEST_F(FCityCreatorTest, ARingOverTheCellLimitPlacesAndDrawsNothing)
+{
+	AActor* Anchor = PlaceBounds(FVector(0, 0, 0));
+	UStaticMesh* Bush = MakeMesh(TEXT("LimitBush"));
+	UStaticMesh* Tile = MakeMesh(TEXT("LimitTile"));
+	const ACPP_Additional_HISMOptimizer* Optimizer = SpawnOptimizer();
+	// Defaults at spacing 1: a reach of 62100 is 124205^2 cells a tower.
+	for (const bool bBushes : {true, false})
+	{
+		ASolarpunk_CityCreator* Creator = MakeCreator([&](ASolarpunk_CityCreator* C) {
+			C->WorldBoundsActors = {Anchor};
+			C->MinOuterCityCount = C->MaxOuterCityCount = 0;
+			C->MinTowerCount = C->MaxTowerCount = 1;
+			C->TowerColliderCleanupDelay = -1.0f;
+			C->TreeGridSpacing = 1.0f;
+			C->GroundGridSpacing = 1.0f;
+			if (bBushes)
+			{
+				C->BushMeshes = {Bush};
+			}
+			else
+			{
+				C->GroundMeshes = {Tile};
+			}
+		});
+		Creator->GenerateCity();
+		EXPECT_EQ(InstanceCount(Optimizer, Bush) + InstanceCount(Optimizer, Tile), 0);
+		// Only the four parameter draws remain of the vegetation.
+		EXPECT_EQ(Creator->GetGenerationStream().GetCurrentSeed(), Stepped(1337, 3 + 3 + 4 + 1).GetCurrentSeed()) << bBushes;
+	}
+}
+
+TEST_F(FCityCreatorTest, BigTowerGroundCellsAreKeptApartBySpacing)
+{
+	// An inner tower at the origin and an outer landmark 6000 away, rings of
+	// 8000 without noise: each ring fills every cell within ring + tower radius.
+	AActor* Anchor = PlaceBounds(FVector(0, 0, 0));
+	UStaticMesh* Tile = MakeMesh(TEXT("GroundTile"));
+	const ACPP_Additional_HISMOptimizer* Optimizer = SpawnOptimizer();
+	for (const float OuterSpacing : {2500.0f, 2000.0f})
+	{
+		ASolarpunk_CityCreator* Creator = MakeCreator([&](ASolarpunk_CityCreator* C) {
+			C->WorldBoundsActors = {Anchor};
+			Landmarks(C, 1, 6000.0f);
+			C->OuterCityMiddleTowerRadiusMinMax = FVector2D(1200.0, 1200.0);
+			C->MinTowerCount = C->MaxTowerCount = 1;
+			C->NoiseStrength = 0.0f;
+			C->MinTreeSpreadRadius = C->MaxTreeSpreadRadius = 8000.0f;
+			C->TreeNoiseStrength = 0.0f;
+			C->GroundMeshes = {Tile};
+			C->GroundGridSpacing = 2000.0f;
+			C->OuterCityGroundGridSpacing = OuterSpacing;
+			C->bSpawnVegetationForOuterCities = true;
+		});
+		const int32 Before = InstanceCount(Optimizer, Tile);
+		Creator->GenerateCity();
+		ASSERT_EQ(Creator->TowerColliders.Num(), 2);
+		const FVector Inner = Creator->TowerColliders[0]->GetComponentLocation();
+		const FVector Outer = Creator->TowerColliders[1]->GetComponentLocation();
+		ASSERT_NEAR(Outer.Y, 6000.0, 1e-2);
+		// Cells of spacing S whose centres lie within Reach of Tower, outside
+		// both tower circles.
+		auto Cells = [&](const FVector& Tower, double Spacing, double Reach, std::vector<std::pair<double, double>>& Out) {
+			for (int64 I = -20; I <= 20; ++I)
+			{
+				for (int64 J = -20; J <= 20; ++J)
+				{
+					const double X = (I + 0.5) * Spacing;
+					const double Y = (J + 0.5) * Spacing;
+					const double D = std::hypot(X - Tower.X, Y - Tower.Y);
+					if (D <= Reach && std::hypot(X - Inner.X, Y - Inner.Y) >= 600.0 && std::hypot(X - Outer.X, Y - Outer.Y) >= 1200.0)
+					{
+						Out.push_back({X, Y});
+					}
+				}
+			}
+		};
+		std::vector<std::pair<double, double>> InnerCells;
+		std::vector<std::pair<double, double>> OuterCells;
+		Cells(Inner, 2000.0, 8600.0, InnerCells);
+		Cells(Outer, OuterSpacing, 9200.0, OuterCells);
+		size_t Expected = InnerCells.size();
+		for (const auto& Cell : OuterCells)
+		{
+			// Only a cell of the same grid is the same cell.
+			const bool bTaken = OuterSpacing == 2000.0f && std::find(InnerCells.begin(), InnerCells.end(), Cell) != InnerCells.end();
+			Expected += bTaken ? 0 : 1;
+		}
+		EXPECT_EQ(static_cast<size_t>(InstanceCount(Optimizer, Tile) - Before), Expected) << OuterSpacing;
+		EXPECT_GT(OuterCells.size(), 30u);
+	}
+}
+
+TEST_F(FCityCreatorTest, VegetationInvariantsOverSeeds)
+{
+	AActor* West = PlaceBounds(FVector(0, 0, 0));
+	AActor* East = PlaceBounds(FVector(15000, 0, 0));
+	UStaticMesh* Bushes[2] = {MakeMesh(TEXT("VegBushA")), MakeMesh(TEXT("VegBushB"))};
+	UStaticMesh* Tiles[2] = {MakeMesh(TEXT("VegTileA")), MakeMesh(TEXT("VegTileB"))};
+	const ACPP_Additional_HISMOptimizer* Optimizer = SpawnOptimizer();
+	int32 BushTotal = 0;
+	int32 TileTotal = 0;
+	for (int32 Seed = 1; Seed <= 20; ++Seed)
+	{
+		int32 Before[4];
+		for (int32 M = 0; M < 2; ++M)
+		{
+			Before[M] = InstanceCount(Optimizer, Bushes[M]);
+			Before[2 + M] = InstanceCount(Optimizer, Tiles[M]);
+		}
+		const bool bOuterToo = Seed % 2 == 0;
+		ASolarpunk_CityCreator* Creator = MakeCreator([&](ASolarpunk_CityCreator* C) {
+			C->WorldBoundsActors = {West, East};
+			C->RandomSeed = Seed;
+			SmallTowns(C);
+			C->bSpawnVegetationForOuterCities = bOuterToo;
+			C->MinTreeSpreadRadius = 2000.0f;
+			C->MaxTreeSpreadRadius = 4000.0f;
+			C->MinSmallTowerTreeSpreadRadius = 500.0f;
+			C->MaxSmallTowerTreeSpreadRadius = 1500.0f;
+			C->TreeGridSpacing = 500.0f;
+			C->OuterCityVegetationGridSpacing = 700.0f;
+			C->TreeNoiseStrength = 800.0f;
+			C->GroundGridSpacing = 900.0f;
+			C->OuterCityGroundGridSpacing = 1100.0f;
+			C->GroundMeshDiameter = 600.0f;
+			C->BushMeshes = {Bushes[0], nullptr, Bushes[1]};
+			C->GroundMeshes = {Tiles[0], Tiles[1]};
+		});
+		Creator->GenerateCity();
+		// The circles of the vegetated cities' towers.
+		std::vector<std::pair<FVector2D, double>> Circles;
+		for (const bool bOuter : {false, true})
+		{
+			if (bOuter && !bOuterToo)
+			{
+				break;
+			}
+			for (const FSolarpunkCityRecord& Record : bOuter ? Creator->GetOuterCityRecords() : Creator->GetInnerCityRecords())
+			{
+				for (int32 I = Record.BigTowerFirst; I < Record.SmallTowerEnd; ++I)
+				{
+					Circles.push_back({Flat(Creator->TowerColliders[I]->GetComponentLocation()), Creator->TowerColliders[I]->GetScaledCapsuleRadius()});
+				}
+			}
+		}
+		const double BaseZ = Creator->GetWorldBottomZ() - 500.0;
+		auto Outside = [&](const FVector& P) {
+			for (const auto& [Centre, Radius] : Circles)
+			{
+				if (FVector2D::Distance(Flat(P), Centre) < Radius - 1e-3)
+				{
+					return false;
+				}
+			}
+			return true;
+		};
+		for (int32 M = 0; M < 2; ++M)
+		{
+			for (const FTransform& Instance : InstancesOf(Optimizer, Bushes[M], Before[M]))
+			{
+				++BushTotal;
+				ASSERT_TRUE(Outside(Instance.GetLocation())) << Seed;
+				ASSERT_EQ(Instance.GetLocation().Z, BaseZ);
+				const FVector Scale = Instance.GetScale3D();
+				ASSERT_GE(Scale.GetMin(), 0.5 - 1e-6);
+				ASSERT_LE(Scale.GetMax(), 2.5 + 1e-6);
+			}
+			for (const FTransform& Instance : InstancesOf(Optimizer, Tiles[M], Before[2 + M]))
+			{
+				++TileTotal;
+				ASSERT_TRUE(Outside(Instance.GetLocation())) << Seed;
+				ASSERT_GE(Instance.GetLocation().Z, BaseZ);
+				ASSERT_LE(Instance.GetLocation().Z, BaseZ + 2.0);
+			}
+		}
+	}
+	EXPECT_GT(BushTotal, 1000);
+	EXPECT_GT(TileTotal, 1000);
+}
+
+TEST_F(FCityCreatorTest, TheSameSeedGrowsTheSameWholeCity)
+{
+	AActor* West = PlaceBounds(FVector(0, 0, 0));
+	AActor* East = PlaceBounds(FVector(15000, 0, 0));
+	UStaticMesh* Meshes[3] = {MakeMesh(TEXT("WholeBush")), MakeMesh(TEXT("WholeTile")), MakeMesh(TEXT("WholeBridge"))};
+	std::vector<FTowerEvent> Events;
+	UClass* Content = RecordingCityClass(TEXT("CityRecordingWholeRuns"), Events);
+	struct FRun
+	{
+		std::vector<FTowerEvent> Events;
+		TArray<FVector> Colliders;
+		TArray<FTransform> Instances[3];
+		ASolarpunk_CityCreator* Creator = nullptr;
+	};
+	FRun Runs[2];
+	for (FRun& Run : Runs)
+	{
+		// A fresh optimiser each time: the first of the world takes the instances.
+		for (ACPP_Additional_HISMOptimizer* Old : TActorRange<ACPP_Additional_HISMOptimizer>(World))
+		{
+			Old->Destroy();
+		}
+		const ACPP_Additional_HISMOptimizer* Optimizer = SpawnOptimizer();
+		Events.clear();
+		Run.Creator = World->SpawnActor<ASolarpunk_CityCreator>(Content);
+		ASolarpunk_CityCreator* C = Run.Creator;
+		C->bUseRandomSeed = true;
+		C->RandomSeed = 11;
+		C->WorldBoundsActors = {West, East};
+		SmallTowns(C);
+		C->MinShipLocationCount = C->MaxShipLocationCount = 3;
+		C->OuterCityMiddleTowerProbability = 1.0f;
+		C->bSpawnVegetationForOuterCities = true;
+		C->MinTreeSpreadRadius = 2000.0f;
+		C->MaxTreeSpreadRadius = 3000.0f;
+		C->TreeGridSpacing = 600.0f;
+		C->BushMeshes = {Meshes[0]};
+		C->GroundMeshes = {Meshes[1]};
+		C->BridgeMeshes = {Meshes[2]};
+		C->TowerClasses = {AActor::StaticClass()};
+		C->GenerateCity();
+		Run.Events = Events;
+		for (const UCapsuleComponent* Collider : C->TowerColliders)
+		{
+			Run.Colliders.Add(Collider->GetComponentLocation());
+		}
+		for (int32 M = 0; M < 3; ++M)
+		{
+			Run.Instances[M] = InstancesOf(Optimizer, Meshes[M]);
+		}
+	}
+	const ASolarpunk_CityCreator* A = Runs[0].Creator;
+	const ASolarpunk_CityCreator* B = Runs[1].Creator;
+	EXPECT_EQ(A->InnerCityLocations, B->InnerCityLocations);
+	EXPECT_EQ(A->OuterCityLocations, B->OuterCityLocations);
+	EXPECT_EQ(A->BigTowerLocations, B->BigTowerLocations);
+	EXPECT_EQ(A->InnerCityTowerLocations, B->InnerCityTowerLocations);
+	EXPECT_EQ(A->ShipLocations, B->ShipLocations);
+	EXPECT_EQ(A->GetBridgePoints(), B->GetBridgePoints());
+	EXPECT_EQ(Runs[0].Colliders, Runs[1].Colliders);
+	ASSERT_EQ(Runs[0].Events.size(), Runs[1].Events.size());
+	for (size_t I = 0; I < Runs[0].Events.size(); ++I)
+	{
+		ASSERT_EQ(Runs[0].Events[I].Location, Runs[1].Events[I].Location);
+		ASSERT_EQ(Runs[0].Events[I].Radius, Runs[1].Events[I].Radius);
+	}
+	for (int32 M = 0; M < 3; ++M)
+	{
+		ASSERT_GT(Runs[0].Instances[M].Num(), 0) << M;
+		ASSERT_EQ(Runs[0].Instances[M].Num(), Runs[1].Instances[M].Num()) << M;
+		for (int32 I = 0; I < Runs[0].Instances[M].Num(); ++I)
+		{
+			ASSERT_TRUE(Runs[0].Instances[M][I].Equals(Runs[1].Instances[M][I], 0.0)) << M << " " << I;
+		}
+	}
+	EXPECT_EQ(A->GetGenerationStream().GetCurrentSeed(), B->GetGenerationStream().GetCurrentSeed());
 }
