@@ -1,3 +1,4 @@
+#include "Layout/Geometry.h"
 #include "Layout/Margin.h"
 #include "Styling/SlateBrush.h"
 #include "Styling/SlateColor.h"
@@ -62,6 +63,9 @@ KESTO_IMPLEMENT_ENUM(ESlateBrushImageType, SLATECORE_PACKAGE)
 	B.Value(ESlateBrushImageType::Linear, "Linear");
 	B.Value(ESlateBrushImageType::Vector, "Vector");
 }
+
+// Content passes geometry through; its members are not reflected.
+KESTO_IMPLEMENT_STRUCT(FGeometry, SLATECORE_PACKAGE) {}
 
 KESTO_IMPLEMENT_STRUCT(FSlateBrush, SLATECORE_PACKAGE)
 {

@@ -240,3 +240,5 @@ bool FGameWindow::SaveScreenshot(const FString& FileName) const
 {
 	return Window->HasEverBeenPainted() && Window->GetRenderedImage().SavePng(FileName);
 }
+
+FVector2D FGameWindow::GetViewportOrigin() const { return Layer.IsValid() ? Layer->GetCachedGeometry().AbsolutePosition : FVector2D::ZeroVector; }

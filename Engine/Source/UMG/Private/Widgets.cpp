@@ -96,6 +96,7 @@ void UWidget::SynchronizeProperties()
 		{
 			Widget->SetVisibility(ConvertVisibility(Visibility));
 			Widget->SetEnabled(bIsEnabled);
+			Widget->SetClipping(Clipping);
 		}
 	}
 }
@@ -103,6 +104,12 @@ void UWidget::SynchronizeProperties()
 void UWidget::SetVisibility(ESlateVisibility InVisibility)
 {
 	Visibility = InVisibility;
+	SynchronizeProperties();
+}
+
+void UWidget::SetClipping(EWidgetClipping InClipping)
+{
+	Clipping = InClipping;
 	SynchronizeProperties();
 }
 

@@ -32,6 +32,8 @@ public:
 	// One UI frame (the engine tick calls it).
 	void Tick(float DeltaTime);
 	bool SaveScreenshot(const FString& FileName) const;
+	// Where the viewport layer starts in the window (pixels, from its last paint).
+	FVector2D GetViewportOrigin() const;
 
 	// The size "--resolution" asked for, and the screenshot file.
 	static FIntPoint GetRequestedSize();

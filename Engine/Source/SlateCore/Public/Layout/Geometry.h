@@ -8,9 +8,12 @@
 #include "Layout/SlateRect.h"
 #include "Layout/SlateRenderTransform.h"
 #include "Math/Vector2D.h"
+#include "UObject/Reflection.h"
 
 struct FGeometry
 {
+	KESTO_DECLARE_STRUCT(FGeometry)
+
 	FVector2D Size = FVector2D::ZeroVector;
 	float Scale = 1.0f;
 	FVector2D AbsolutePosition = FVector2D::ZeroVector;

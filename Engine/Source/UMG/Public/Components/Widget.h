@@ -36,6 +36,8 @@ public:
 
 	ESlateVisibility GetVisibility() const { return Visibility; }
 	void SetVisibility(ESlateVisibility InVisibility);
+	EWidgetClipping GetClipping() const { return Clipping; }
+	void SetClipping(EWidgetClipping InClipping);
 	bool GetIsEnabled() const { return bIsEnabled; }
 	void SetIsEnabled(bool bInIsEnabled);
 	UPanelWidget* GetParent() const;
@@ -44,6 +46,7 @@ public:
 
 	ESlateVisibility Visibility = ESlateVisibility::Visible;
 	bool bIsEnabled = true;
+	EWidgetClipping Clipping = EWidgetClipping::Inherit;
 	UPanelSlot* Slot = nullptr;
 
 	static EVisibility ConvertVisibility(ESlateVisibility Visibility);

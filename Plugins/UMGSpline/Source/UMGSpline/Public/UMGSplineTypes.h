@@ -8,6 +8,7 @@
 #include "Math/InterpCurve.h"
 #include "Math/Vector2D.h"
 #include "Styling/SlateBrush.h"
+#include "UObject/Reflection.h"
 
 namespace EUMGSplineCoordinateSpace
 {
@@ -18,15 +19,19 @@ namespace EUMGSplineCoordinateSpace
 		Screen = 2,
 	};
 }
+KESTO_DECLARE_ENUM(EUMGSplineCoordinateSpace::Type)
 
 enum class EUMGSplineType : uint8
 {
 	Linear = 0,
 	Curve = 1,
 };
+KESTO_DECLARE_ENUM(EUMGSplineType)
 
 struct FUMGSplinePoint
 {
+	KESTO_DECLARE_STRUCT(FUMGSplinePoint)
+
 	FVector2D Location = FVector2D(0, 0);
 	// Both tangents of the point when the type is Curve (over a key span of 1).
 	FVector2D Direction = FVector2D(0, 0);
@@ -37,6 +42,8 @@ struct FUMGSplinePoint
 
 struct FUMGSplineInfo
 {
+	KESTO_DECLARE_STRUCT(FUMGSplineInfo)
+
 	EUMGSplineType SplineType = EUMGSplineType::Curve;
 	float Thickness = 1.f;
 	TArray<FUMGSplinePoint> Points;
@@ -49,6 +56,8 @@ struct FUMGSplineInfo
 
 struct FUMGSplineDebugInfo
 {
+	KESTO_DECLARE_STRUCT(FUMGSplineDebugInfo)
+
 	bool bDrawWidgetBoarder = false;
 	FLinearColor BoarderColor = FLinearColor(1, 1, 1, 1);
 };
@@ -56,6 +65,8 @@ struct FUMGSplineDebugInfo
 // The position curve (key i = point i) and the distance-to-key table.
 struct FUMGSplineCurves
 {
+	KESTO_DECLARE_STRUCT(FUMGSplineCurves)
+
 	FInterpCurveVector2D Position;
 	FInterpCurveFloat ReparamTable;
 	uint32 Version = 0xFFFFFFFF;

@@ -15,6 +15,13 @@ namespace UMGSpline
 	// is taken as flat (ordinary curves stay far below it).
 	constexpr int32 MaxSubdivisionDepth = 16;
 
+	// V at unit length, or zero when its squared length is not above 1e-8.
+	inline FVector2D SafeUnit(const FVector2D& V)
+	{
+		const double SizeSquared = V.X * V.X + V.Y * V.Y;
+		return SizeSquared > 1e-8 ? V / std::sqrt(SizeSquared) : FVector2D(0, 0);
+	}
+
 	inline float BezierFlatness(const FVector2D& P0, const FVector2D& P1, const FVector2D& P2, const FVector2D& P3)
 	{
 		return float(std::abs(P0.X + P2.X - 2 * P1.X) + std::abs(P0.Y + P2.Y - 2 * P1.Y) + std::abs(P1.X + P3.X - 2 * P2.X)
