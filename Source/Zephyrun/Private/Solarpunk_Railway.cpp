@@ -7,6 +7,7 @@
 #include "Engine/StaticMesh.h"
 #include "Engine/World.h"
 #include "EngineUtils.h"
+#include "GameFramework/PlayerController.h"
 #include "Math/Matrix.h"
 #include "SceneryOverlap.h"
 #include "Solarpunk_CityCreator.h"
@@ -1362,8 +1363,15 @@ void ASolarpunk_Railway::SpawnTrain(int32 SplineIndex, int32 TrainIndex)
 
 bool ASolarpunk_Railway::GetViewPoint(FVector& OutLocation) const
 {
-	OutLocation = NetworkCenter;
-	return false;
+	const UWorld* World = GetWorld();
+	const APlayerController* Player = World != nullptr ? World->GetFirstPlayerController() : nullptr;
+	if (Player == nullptr)
+	{
+		return false;
+	}
+	FRotator Rotation;
+	Player->GetPlayerViewPoint(OutLocation, Rotation);
+	return true;
 }
 
 void ASolarpunk_Railway::MoveTrains(float DeltaSeconds)

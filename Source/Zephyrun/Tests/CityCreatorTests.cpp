@@ -6,6 +6,7 @@
 #include "Engine/World.h"
 #include "EngineUtils.h"
 #include "InstancedMeshTestWorld.h"
+#include "SmallCityTestSettings.h"
 #include "Solarpunk_CityCreator.h"
 #include "UObject/UnrealType.h"
 #include "ZephyrunNames.h"
@@ -519,27 +520,7 @@ namespace
 
 	// Two inner cities 15000 apart and up to three outer ones around them, with
 	// small settings.
-	void SmallTowns(ASolarpunk_CityCreator* C)
-	{
-		C->MapDiameterPerCity = 10000.0f;
-		C->MinTowerCount = 8;
-		C->MaxTowerCount = 15;
-		C->MinInnerSmallTowerCount = 3;
-		C->MaxInnerSmallTowerCount = 6;
-		C->MinOuterCityCount = 1;
-		C->MaxOuterCityCount = 3;
-		C->MinOuterCityDistance = 20000.0f;
-		C->MaxOuterCityDistance = 40000.0f;
-		C->MinOuterCitySeparation = 10000.0f;
-		C->MinOuterTowerCount = 3;
-		C->MaxOuterTowerCount = 6;
-		C->MinOuterSmallTowerCount = 2;
-		C->MaxOuterSmallTowerCount = 4;
-		C->OuterCityWidthFalloffStrength = 0.5f;
-		C->OuterCityMiddleTowerProbability = 0.5f;
-		C->MaxSpawnAttempts = 3000;
-		C->TowerColliderCleanupDelay = -1.0f;
-	}
+	void SmallTowns(ASolarpunk_CityCreator* C) { SetSmallTownSettings(C); }
 }
 
 TEST(CityGridTest, JitterHashAndCellsAgreeWithTheScript)

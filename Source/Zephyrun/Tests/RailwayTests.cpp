@@ -6,10 +6,13 @@
 #include "Components/SplineComponent.h"
 #include "Components/SplineMeshComponent.h"
 #include "Components/StaticMeshComponent.h"
+#include "Containers/Map.h"
 #include "Engine/StaticMesh.h"
 #include "Engine/World.h"
+#include "GameFramework/PlayerController.h"
 #include "Solarpunk_CityCreator.h"
 #include "Solarpunk_Railway.h"
+#include "SmallCityTestSettings.h"
 #include "UObject/Package.h"
 #include "UObject/UnrealType.h"
 #include "WorldExport.h"
@@ -35,6 +38,93 @@ namespace
 	std::vector<int32> ToStd(const TArray<int32>& A) { return std::vector<int32>(A.begin(), A.end()); }
 	std::vector<float> ToStd(const TArray<float>& A) { return std::vector<float>(A.begin(), A.end()); }
 
+	UStaticMesh* BoxMesh(const TCHAR* Name, const FVector& HalfSize)
+	{
+		UStaticMesh* Mesh = FindObject<UStaticMesh>(GetTransientPackage(), Name);
+		if (Mesh == nullptr)
+		{
+			Mesh = NewObject<UStaticMesh>(GetTransientPackage(), Name);
+		}
+		Mesh->SetBoundingBox(FBox(-HalfSize, HalfSize));
+		return Mesh;
+	}
+
+	template <typename T>
+	T* SpawnNamed(UWorld* World, const TCHAR* Name, const FTransform& Place = FTransform::Identity, bool bDeferred = false)
+	{
+		FActorSpawnParameters Parameters;
+		Parameters.Name = FName(Name);
+		Parameters.bDeferConstruction = bDeferred;
+		return World->SpawnActor<T>(T::StaticClass(), Place, Parameters);
+	}
+
+	AActor* SpawnBox(UWorld* World, const FVector& Location, const FVector& Extent, bool bTrack = false, const TCHAR* Name = nullptr)
+	{
+		AActor* Actor = Name != nullptr ? SpawnNamed<AActor>(World, Name) : World->SpawnActor<AActor>();
+		if (bTrack)
+		{
+			Actor->Tags.Add(FName(TEXT("Trackmesh")));
+		}
+		UBoxComponent* Box = NewObject<UBoxComponent>(Actor, TEXT("Box"));
+		Box->SetBoxExtent(Extent);
+		Actor->SetRootComponent(Box);
+		Box->SetWorldLocation(Location);
+		Box->RegisterComponent();
+		return Actor;
+	}
+
+	// A small city with towers, three railways through it at three levels, a
+	// tagged track across them, the railway actor moved and turned; played until
+	// the railway has generated.
+	struct FCityScene
+	{
+		ASolarpunk_CityCreator* City = nullptr;
+		ASolarpunk_Railway* Railway = nullptr;
+		AActor* Track = nullptr;
+	};
+
+	FCityScene BuildCityScene(UWorld* World, int32 Seed, const std::function<void(ASolarpunk_Railway*)>& Extra = nullptr)
+	{
+		FCityScene Scene;
+		World->BeginPlay();
+		AActor* West = SpawnBox(World, FVector(0, 0, 0), FVector(100.0), false, TEXT("West"));
+		AActor* East = SpawnBox(World, FVector(15000, 0, 6000), FVector(100.0), false, TEXT("East"));
+		AActor* North = SpawnBox(World, FVector(7500, 9000, 3000), FVector(100.0), false, TEXT("North"));
+		Scene.Track = SpawnBox(World, FVector(7500, 0, 3000), FVector(400, 60000, 150), true, TEXT("Track"));
+		Scene.City = SpawnNamed<ASolarpunk_CityCreator>(World, TEXT("City"), FTransform::Identity, true);
+		ASolarpunk_CityCreator* C = Scene.City;
+		C->bUseRandomSeed = true;
+		C->RandomSeed = Seed;
+		C->WorldBoundsActors = {West, East};
+		SetSmallTownSettings(C);
+		C->FinishSpawning(FTransform::Identity);
+
+		const FTransform Place(FRotator(0.0, 30.0, 0.0), FVector(1000.0, -2000.0, 500.0));
+		Scene.Railway = SpawnNamed<ASolarpunk_Railway>(World, TEXT("Railway"), Place, true);
+		ASolarpunk_Railway* R = Scene.Railway;
+		R->bUseRandomSeed = true;
+		R->RandomSeed = Seed;
+		R->WorldBoundsActors = {West, East, North};
+		R->InnerStationCountMin = 3;
+		R->InnerStationCountMax = 5;
+		R->MinStationSpacing = 2000.0f;
+		R->CityCollisionMaxTries = 200;
+		R->TrackMesh = BoxMesh(TEXT("RailwayTestTrack"), FVector(50.0, 150.0, 20.0));
+		R->TrainStartEndMesh = BoxMesh(TEXT("RailwayTestTrainEnd"), FVector(200.0, 100.0, 100.0));
+		R->TrainMiddleMesh = BoxMesh(TEXT("RailwayTestTrainMiddle"), FVector(300.0, 100.0, 100.0));
+		R->TrainSpacingCm = 20000.0f;
+		if (Extra)
+		{
+			Extra(R);
+		}
+		R->FinishSpawning(Place);
+		for (int32 I = 0; I < 7 && !R->IsGenerationStarted(); ++I)
+		{
+			World->Tick(0.1f);
+		}
+		return Scene;
+	}
+
 	class FRailwayTest : public ::testing::Test
 	{
 	protected:
@@ -46,16 +136,7 @@ namespace
 		}
 		void TearDown() override { World->DestroyWorld(); }
 
-		AActor* PlaceBox(const FVector& Location, const FVector& Extent)
-		{
-			AActor* Actor = World->SpawnActor<AActor>();
-			UBoxComponent* Box = NewObject<UBoxComponent>(Actor, TEXT("Box"));
-			Box->SetBoxExtent(Extent);
-			Actor->SetRootComponent(Box);
-			Box->SetWorldLocation(Location);
-			Box->RegisterComponent();
-			return Actor;
-		}
+		AActor* PlaceBox(const FVector& Location, const FVector& Extent) { return SpawnBox(World, Location, Extent); }
 
 		// The four corners of the hand-worked network.
 		TArray<AActor*> PlaceCorners(double Half = 20000.0, double Low = 0.0, double High = 4000.0)
@@ -90,7 +171,8 @@ namespace
 
 		void TickFor(float Seconds, float Step = 0.1f)
 		{
-			for (float T = 0.0f; T < Seconds; T += Step)
+			const int32 Ticks = FMath::RoundToInt(Seconds / Step);
+			for (int32 I = 0; I < Ticks; ++I)
 			{
 				World->Tick(Step);
 			}
@@ -549,4 +631,499 @@ TEST_F(FRailwayTest, BlockedPointsRetryBacktrackAndAreFinallyAccepted)
 	// middle 1 once (no backtracks left): four attempts of three draws.
 	EXPECT_EQ(Railway->GetGenerationStream().GetCurrentSeed(), Stepped(Before.GetCurrentSeed(), 12).GetCurrentSeed());
 	EXPECT_EQ(Railway->GetUnclearedPointCount(), 2);
+}
+
+// ---- invariants over seeds ----
+
+TEST(RailwayInvariantsTest, LoopsStationsAndClearancesOverSeeds)
+{
+	int32 TotalPoints = 0;
+	int32 TotalTowers = 0;
+	int32 TotalOverTrack = 0;
+	for (int32 Seed = 1; Seed <= 20; ++Seed)
+	{
+		SCOPED_TRACE(Seed);
+		UWorld* World = UWorld::CreateWorld(TEXT("RailwaySeeds"));
+		const FCityScene Scene = BuildCityScene(World, Seed);
+		ASolarpunk_Railway* R = Scene.Railway;
+		ASSERT_TRUE(R->IsGenerationStarted());
+		ASSERT_TRUE(R->IsActorTickEnabled());
+		TotalTowers += R->CachedTowerColliders.Num();
+		ASSERT_EQ(R->GetSplineCount(), 3);
+		ASSERT_EQ(R->GetStationTours().Num(), 3);
+		const float Scale = 1.0f;
+		const float Margin = (R->CityCollisionBuffer + R->RailwayWidth) * Scale;
+
+		int32 InClearance = 0;
+		int32 OnTrack = 0;
+		int32 OverTrack = 0;
+		int32 MeshIndex = 0;
+		for (int32 S = 0; S < R->GetSplineCount(); ++S)
+		{
+			const USplineComponent* Spline = R->GetSplineByIndex(S);
+			const TArray<FVector>& Tour = R->GetStationTours()[S];
+			const int32 N = Spline->GetNumberOfSplinePoints();
+			// Stations in the band; the points are the stations and their legs.
+			int32 Expected = 0;
+			for (int32 I = 0; I < Tour.Num(); ++I)
+			{
+				EXPECT_GE(Tour[I].Z, R->GetNetworkMinZ());
+				EXPECT_LE(Tour[I].Z, R->GetNetworkMaxZ());
+				Expected += 1 + SolarpunkRailway::LegInteriorPoints(
+									static_cast<float>(FVector::Dist(Tour[I], Tour[(I + 1) % Tour.Num()])), 1500.0f, 4, 64);
+			}
+			ASSERT_EQ(N, Expected);
+			TotalPoints += N;
+
+			// Closed and smooth.
+			const float L = Spline->GetSplineLength();
+			ASSERT_TRUE(Spline->IsClosedLoop());
+			// (L in float sits up to half a float step before the table's end.)
+			EXPECT_TRUE(Spline->GetLocationAtDistanceAlongSpline(0.0f, ESplineCoordinateSpace::World)
+							.Equals(Spline->GetLocationAtDistanceAlongSpline(L, ESplineCoordinateSpace::World), 0.01 + 1e-6 * L));
+			const FVector StartTangent = Spline->GetTangentAtDistanceAlongSpline(0.0f, ESplineCoordinateSpace::World);
+			EXPECT_TRUE(StartTangent.Equals(Spline->GetTangentAtDistanceAlongSpline(L, ESplineCoordinateSpace::World), 1e-3 * StartTangent.Size()));
+			for (int32 P = 0; P < N; ++P)
+			{
+				EXPECT_TRUE(Spline->GetArriveTangentAtSplinePoint(P, ESplineCoordinateSpace::Local)
+								.Equals(Spline->GetLeaveTangentAtSplinePoint(P, ESplineCoordinateSpace::Local), 1e-9));
+				// Piece j runs from point j to point j + 1 and ends where piece j + 1 starts.
+				const USplineMeshComponent* Piece = R->TrackMeshComponents[MeshIndex + P];
+				const USplineMeshComponent* Next = R->TrackMeshComponents[MeshIndex + (P + 1) % N];
+				EXPECT_TRUE(Piece->GetStartPosition().Equals(Spline->GetLocationAtSplinePoint(P, ESplineCoordinateSpace::Local), 1e-6));
+				EXPECT_TRUE(Piece->GetEndPosition().Equals(Next->GetStartPosition(), 1e-9));
+				EXPECT_TRUE(Piece->GetEndTangent().Equals(Next->GetStartTangent(), 1e-9));
+				EXPECT_EQ(Piece->GetFName(), FName(*FString::Printf(TEXT("TrackMesh_R%d_S%d"), S, P)));
+
+				const FVector At = Spline->GetLocationAtSplinePoint(P, ESplineCoordinateSpace::World);
+				bool bInside = false;
+				for (const UCapsuleComponent* Tower : R->CachedTowerColliders)
+				{
+					const double Radius = Tower->GetScaledCapsuleRadius() + Margin;
+					const double D = FVector::Dist2D(At, Tower->GetComponentLocation());
+					bInside |= (D < Radius - 0.01 && D > 0.01);
+				}
+				InClearance += bInside ? 1 : 0;
+				OnTrack += R->OverlapsTrackmesh(At) ? 1 : 0;
+				// Points above or below the track's strip, within reach of its height.
+				OverTrack += (std::abs(At.X - 7500.0) < 1000.0 && std::abs(At.Z - 3000.0) < 2000.0) ? 1 : 0;
+			}
+			MeshIndex += N;
+			EXPECT_EQ(R->GetTrainsPerSpline()[S], SolarpunkRailway::TrainCount(L, R->TrainSpacingCm, 1, 8));
+		}
+		EXPECT_EQ(MeshIndex, R->TrackMeshComponents.Num());
+		// Only points whose retries ran out may stay in a clearance or on the track.
+		EXPECT_LE(InClearance, R->GetUnclearedPointCount());
+		EXPECT_LE(OnTrack, R->GetUnclearedPointCount());
+		TotalOverTrack += OverTrack;
+		World->DestroyWorld();
+	}
+	// The scene did exercise the avoidance.
+	EXPECT_GT(TotalTowers, 20 * 16);
+	EXPECT_GT(TotalPoints, 20 * 3 * 20);
+	EXPECT_GT(TotalOverTrack, 20);
+}
+
+TEST(RailwayDeterminismTest, SameSeedTwoWorldsSameExportAndNoProcessDraws)
+{
+	FMath::RandInit(777);
+	FString Exports[2];
+	for (FString& Export : Exports)
+	{
+		UWorld* World = UWorld::CreateWorld(TEXT("RailwayTwin"));
+		const FCityScene Scene = BuildCityScene(World, 1337);
+		ASSERT_EQ(Scene.Railway->GetSplineCount(), 3);
+		for (int32 I = 0; I < 20; ++I)
+		{
+			World->Tick(0.25f);
+		}
+		// The city's colliders are named from a process-wide counter; it drops them
+		// itself after its delay, as here.
+		Scene.City->DestroyTowerColliders();
+		Export = FWorldExport(World).ToObj();
+		World->DestroyWorld();
+	}
+	EXPECT_FALSE(Exports[0].IsEmpty());
+	EXPECT_TRUE(Exports[0] == Exports[1]);
+	const int32 Next = FMath::Rand();
+	FMath::RandInit(777);
+	EXPECT_EQ(Next, FMath::Rand());
+}
+
+// ---- trains ----
+
+TEST_F(FRailwayTest, TrainsRunSpacedOnTheSplineAndRampTheirSpeed)
+{
+	const TArray<AActor*> Corners = PlaceCorners();
+	ASolarpunk_Railway* Railway = MakeRailway([&](ASolarpunk_Railway* R) {
+		GoldenSettings(R, Corners);
+		R->TrainStartEndMesh = BoxMesh(TEXT("RailwayTestTrainEnd"), FVector(200.0, 100.0, 100.0));
+		R->TrainMiddleMesh = BoxMesh(TEXT("RailwayTestTrainMiddle"), FVector(300.0, 100.0, 100.0));
+		R->TrainMeshScale = 1.5f;
+		R->TrainVisibilityDistance = 0.0f;
+		R->TrainAccelerationRate = 300.0f;
+		R->TrainBrakeRate = 900.0f;
+	});
+	TickFor(0.6f);
+	ASSERT_EQ(Railway->GetSplineCount(), 1);
+	const USplineComponent* Spline = Railway->GetSplineByIndex(0);
+	const float L = Spline->GetSplineLength();
+	const float MaxSpeed = FMath::Max(Railway->TrainSpeedInner, Railway->TrainSpeedOuter);
+	TArray<FRailwayTrainState> Before = Railway->GetTrainStates();
+	for (int32 Tick = 0; Tick < 150; ++Tick)
+	{
+		const float Dt = 0.2f;
+		World->Tick(Dt);
+		const TArray<FRailwayTrainState>& States = Railway->GetTrainStates();
+		for (int32 Row = 0; Row < States.Num(); ++Row)
+		{
+			const FRailwayTrainState& State = States[Row];
+			ASSERT_GE(State.Distance, 0.0f);
+			ASSERT_LT(State.Distance, L);
+			ASSERT_GE(State.Speed, 0.0f);
+			ASSERT_LE(State.Speed, MaxSpeed);
+			const float Change = State.Speed - Before[Row].Speed;
+			ASSERT_LE(Change, 300.0f * Dt + 1e-3f);
+			ASSERT_GE(Change, -900.0f * Dt - 1e-3f);
+			if (Before[Row].Speed + 300.0f * Dt <= Railway->TrainSpeedInner)
+			{
+				EXPECT_FLOAT_EQ(Change, 300.0f * Dt); // below every target: the full acceleration
+			}
+		}
+		Before = States;
+	}
+
+	// Pieces: centres on the spline, half the sum of their lengths apart behind
+	// the front, the rear turned around.
+	const TArray<FRailwayTrainState>& States = Railway->GetTrainStates();
+	for (int32 Row = 0; Row < States.Num(); ++Row)
+	{
+		const TArray<UStaticMeshComponent*>& Pieces = Railway->GetTrainPieceComponents()[Row];
+		const TArray<float>& Lengths = Railway->GetTrainPieceLengths()[Row];
+		ASSERT_EQ(Pieces.Num(), Lengths.Num());
+		EXPECT_FLOAT_EQ(Lengths[0], 1.5f * 400.0f);
+		EXPECT_FLOAT_EQ(Lengths[1], 1.5f * 600.0f);
+		EXPECT_TRUE(Pieces[0]->GetComponentLocation().Equals(
+			Spline->GetLocationAtDistanceAlongSpline(States[Row].Distance, ESplineCoordinateSpace::World), 1e-6));
+		for (int32 P = 0; P < Pieces.Num(); ++P)
+		{
+			const FVector At = Pieces[P]->GetComponentLocation();
+			EXPECT_LT(FVector::Dist(At, Spline->FindLocationClosestToWorldLocation(At, ESplineCoordinateSpace::World)), 0.5);
+			const float D = Spline->GetDistanceAlongSplineAtLocation(At, ESplineCoordinateSpace::World);
+			if (P > 0)
+			{
+				// Behind the one before, by half their lengths (a chord of a nearly
+				// straight track; the distance table is good to a few units a segment).
+				const FVector Ahead = Pieces[P - 1]->GetComponentLocation();
+				const float Want = (Lengths[P - 1] + Lengths[P]) * 0.5f;
+				EXPECT_NEAR(FVector::Dist(Ahead, At), Want, 0.015f * Want) << Row << "/" << P;
+				const FVector Travel = Spline->GetDirectionAtDistanceAlongSpline(D, ESplineCoordinateSpace::World) * States[Row].Direction;
+				EXPECT_GT(FVector::DotProduct(Ahead - At, Travel), 0.0);
+			}
+			const FVector Along = Spline->GetDirectionAtDistanceAlongSpline(D, ESplineCoordinateSpace::World) * States[Row].Direction;
+			const FVector Forward = Pieces[P]->GetComponentQuat().RotateVector(FVector::ForwardVector);
+			EXPECT_NEAR(FVector::DotProduct(Forward, Along), P + 1 == Pieces.Num() ? -1.0 : 1.0, 1e-3);
+			EXPECT_TRUE(Pieces[P]->GetComponentScale().Equals(FVector(1.5), 1e-6));
+			EXPECT_EQ(Pieces[P]->GetFName(), FName(*FString::Printf(TEXT("TrainPiece_R0_T%d_P%d"), Row, P)));
+		}
+	}
+}
+
+TEST_F(FRailwayTest, TrainsFarFromTheViewerHideOnceAndKeepMoving)
+{
+	const TArray<AActor*> Corners = PlaceCorners();
+	ASolarpunk_Railway* Railway = MakeRailway([&](ASolarpunk_Railway* R) {
+		GoldenSettings(R, Corners);
+		R->TrainStartEndMesh = BoxMesh(TEXT("RailwayTestTrainEnd"), FVector(200.0, 100.0, 100.0));
+		R->TrainVisibilityDistance = 60000.0f;
+	});
+	// The viewer stands far out.
+	APlayerController* Player = World->SpawnActor<APlayerController>();
+	ASSERT_NE(Player, nullptr);
+	Player->SetActorLocation(FVector(500000.0, 0.0, 0.0));
+	for (int32 I = 0; I < 10 && !Railway->IsGenerationStarted(); ++I)
+	{
+		World->Tick(0.1f);
+	}
+	ASSERT_FALSE(Railway->GetTrainStates().IsEmpty());
+
+	TMap<const UStaticMeshComponent*, int32> Toggles;
+	TMap<const UStaticMeshComponent*, bool> Shown;
+	auto Watch = [&]() {
+		for (const TArray<UStaticMeshComponent*>& Pieces : Railway->GetTrainPieceComponents())
+		{
+			for (const UStaticMeshComponent* Piece : Pieces)
+			{
+				const bool* Was = Shown.Find(Piece);
+				if (Was != nullptr && *Was != Piece->IsVisible())
+				{
+					++Toggles.FindOrAdd(Piece);
+				}
+				Shown.Add(Piece, Piece->IsVisible());
+			}
+		}
+	};
+	Watch();
+	for (int32 I = 0; I < 20; ++I)
+	{
+		World->Tick(0.1f);
+		Watch();
+	}
+	// Hidden: each piece toggled once, the pieces stay where they were, the trains move on.
+	const TArray<FRailwayTrainState> Hidden = Railway->GetTrainStates();
+	TArray<FTransform> Parked;
+	for (const TArray<UStaticMeshComponent*>& Pieces : Railway->GetTrainPieceComponents())
+	{
+		for (const UStaticMeshComponent* Piece : Pieces)
+		{
+			EXPECT_FALSE(Piece->IsVisible());
+			Parked.Add(Piece->GetComponentTransform());
+		}
+	}
+	for (const auto& [Piece, Count] : Toggles)
+	{
+		EXPECT_EQ(Count, 1);
+	}
+	EXPECT_EQ(Toggles.Num(), Parked.Num());
+	World->Tick(0.5f);
+	int32 Index = 0;
+	for (const TArray<UStaticMeshComponent*>& Pieces : Railway->GetTrainPieceComponents())
+	{
+		for (const UStaticMeshComponent* Piece : Pieces)
+		{
+			EXPECT_TRUE(Piece->GetComponentTransform().Equals(Parked[Index++], 1e-9));
+		}
+	}
+	for (int32 Row = 0; Row < Hidden.Num(); ++Row)
+	{
+		EXPECT_NE(Railway->GetTrainStates()[Row].Distance, Hidden[Row].Distance);
+		EXPECT_FALSE(Railway->GetTrainStates()[Row].bVisible);
+	}
+
+	// The viewer comes to the middle: all shown again, one more toggle each.
+	Player->SetActorLocation(FVector::ZeroVector);
+	World->Tick(0.1f);
+	Watch();
+	for (const auto& [Piece, Count] : Toggles)
+	{
+		EXPECT_EQ(Count, 2);
+		EXPECT_TRUE(Piece->IsVisible());
+	}
+	// Without a player the network's centre is the viewer: beyond reach of every train.
+	Player->Destroy();
+	Railway->TrainVisibilityDistance = 1000.0f;
+	World->Tick(0.1f);
+	for (const FRailwayTrainState& State : Railway->GetTrainStates())
+	{
+		EXPECT_FALSE(State.bVisible);
+	}
+}
+
+// ---- start-up ----
+
+TEST_F(FRailwayTest, StartUpWithoutACityGeneratesAtTheFirstTimer)
+{
+	const TArray<AActor*> Corners = PlaceCorners();
+	ASolarpunk_Railway* Railway = MakeRailway([&](ASolarpunk_Railway* R) { GoldenSettings(R, Corners); });
+	TickFor(0.4f);
+	EXPECT_FALSE(Railway->IsGenerationStarted());
+	EXPECT_FALSE(Railway->IsActorTickEnabled());
+	TickFor(0.2f);
+	EXPECT_TRUE(Railway->IsGenerationStarted());
+	EXPECT_EQ(Railway->GetSplineCount(), 1);
+	EXPECT_TRUE(Railway->IsActorTickEnabled());
+	EXPECT_EQ(Railway->GetSplineByIndex(-1), nullptr);
+	EXPECT_EQ(Railway->GetSplineByIndex(1), nullptr);
+	EXPECT_EQ(Railway->GetAllSplines().Num(), 1);
+}
+
+TEST_F(FRailwayTest, StartUpWithACityCompleteBeforeTheDelayDoesNotSubscribe)
+{
+	const TArray<AActor*> Corners = PlaceCorners();
+	ASolarpunk_CityCreator* City = World->SpawnActor<ASolarpunk_CityCreator>();
+	City->bUseRandomSeed = true;
+	ASolarpunk_Railway* Railway = MakeRailway([&](ASolarpunk_Railway* R) { GoldenSettings(R, Corners); });
+	World->Tick(0.1f);
+	ASSERT_TRUE(City->bGenerationComplete);
+	TickFor(0.5f);
+	EXPECT_TRUE(Railway->IsGenerationStarted());
+	EXPECT_FALSE(City->OnGenerationComplete.IsAlreadyBound(Railway, &ASolarpunk_Railway::OnCityCreatorGenerationComplete));
+	EXPECT_EQ(Railway->GetSplineCount(), 1);
+}
+
+TEST_F(FRailwayTest, StartUpWaitsForTheCityThenGeneratesInItsBroadcast)
+{
+	const TArray<AActor*> Corners = PlaceCorners();
+	// A city that has not begun: the railway finds it unfinished.
+	ASolarpunk_CityCreator* City = World->SpawnActorDeferred<ASolarpunk_CityCreator>(ASolarpunk_CityCreator::StaticClass(), FTransform::Identity);
+	City->bUseRandomSeed = true;
+	City->WorldBoundsActors = {Corners[0], Corners[2]};
+	City->MinOuterCityCount = City->MaxOuterCityCount = 0;
+	City->MinTowerCount = City->MaxTowerCount = 3;
+	City->MaxSpawnAttempts = 1000;
+	ASolarpunk_Railway* Railway = MakeRailway([&](ASolarpunk_Railway* R) { GoldenSettings(R, Corners); });
+	TickFor(0.6f);
+	EXPECT_FALSE(Railway->IsGenerationStarted());
+	EXPECT_TRUE(City->OnGenerationComplete.IsAlreadyBound(Railway, &ASolarpunk_Railway::OnCityCreatorGenerationComplete));
+	const FTimerHandle Wait = Railway->GetInitTimerHandle();
+	EXPECT_TRUE(World->GetTimerManager().IsTimerActive(Wait));
+
+	// The city plays and completes: the railway generates inside the broadcast,
+	// with the city's towers, and the wait timer is gone.
+	bool bGeneratedInBroadcast = false;
+	City->FinishSpawning(FTransform::Identity);
+	World->Tick(0.1f);
+	ASSERT_TRUE(City->bGenerationComplete);
+	bGeneratedInBroadcast = Railway->IsGenerationStarted();
+	EXPECT_TRUE(bGeneratedInBroadcast);
+	EXPECT_FALSE(World->GetTimerManager().TimerExists(Wait));
+	EXPECT_FALSE(Railway->GetInitTimerHandle().IsValid());
+	EXPECT_EQ(Railway->CachedTowerColliders.Num(), City->TowerColliders.Num());
+	EXPECT_EQ(Railway->GetCachedInnerCityLocations().Num(), City->InnerCityLocations.Num());
+	EXPECT_EQ(Railway->GetSplineCount(), 1);
+
+	// A second broadcast does nothing.
+	const int32 SeedAfter = Railway->GetGenerationStream().GetCurrentSeed();
+	const int32 Components = Railway->GetComponents().Num();
+	City->OnGenerationComplete.Broadcast();
+	EXPECT_EQ(Railway->GetGenerationStream().GetCurrentSeed(), SeedAfter);
+	EXPECT_EQ(Railway->GetComponents().Num(), Components);
+	TickFor(11.0f, 0.5f);
+	EXPECT_EQ(Railway->GetSplineCount(), 1);
+}
+
+TEST_F(FRailwayTest, StartUpGivesUpWaitingAtTheTimeout)
+{
+	const TArray<AActor*> Corners = PlaceCorners();
+	ASolarpunk_CityCreator* City = World->SpawnActorDeferred<ASolarpunk_CityCreator>(ASolarpunk_CityCreator::StaticClass(), FTransform::Identity);
+	ASolarpunk_Railway* Railway = MakeRailway([&](ASolarpunk_Railway* R) {
+		GoldenSettings(R, Corners);
+		R->MaxAdditionalWaitSeconds = 3.0f;
+	});
+	TickFor(3.4f);
+	EXPECT_FALSE(Railway->IsGenerationStarted());
+	TickFor(0.3f);
+	EXPECT_TRUE(Railway->IsGenerationStarted());
+	EXPECT_EQ(Railway->GetSplineCount(), 1);
+	EXPECT_FALSE(City->bGenerationComplete);
+}
+
+TEST_F(FRailwayTest, ADestroyedRailwayIsNeverReachedAtAnyStage)
+{
+	const TArray<AActor*> Corners = PlaceCorners();
+	auto Waiting = [&](ASolarpunk_CityCreator*& City) {
+		City = World->SpawnActorDeferred<ASolarpunk_CityCreator>(ASolarpunk_CityCreator::StaticClass(), FTransform::Identity);
+		City->bUseRandomSeed = true;
+		return MakeRailway([&](ASolarpunk_Railway* R) { GoldenSettings(R, Corners); });
+	};
+
+	// Before the start-up timer.
+	ASolarpunk_Railway* Early = MakeRailway([&](ASolarpunk_Railway* R) { GoldenSettings(R, Corners); });
+	Early->Destroy();
+	TickFor(1.0f);
+	EXPECT_FALSE(Early->IsGenerationStarted());
+
+	// While waiting: neither the city's broadcast (the binding stays) nor the
+	// timeout reaches it.
+	ASolarpunk_CityCreator* City = nullptr;
+	ASolarpunk_Railway* Waiter = Waiting(City);
+	TickFor(0.6f);
+	ASSERT_TRUE(City->OnGenerationComplete.IsAlreadyBound(Waiter, &ASolarpunk_Railway::OnCityCreatorGenerationComplete));
+	Waiter->Destroy();
+	City->FinishSpawning(FTransform::Identity);
+	TickFor(12.0f, 0.5f);
+	EXPECT_TRUE(City->bGenerationComplete);
+	EXPECT_FALSE(Waiter->IsGenerationStarted());
+	// A direct call on the destroyed railway does nothing either.
+	Waiter->OnCityCreatorGenerationComplete();
+	Waiter->OnCityWaitTimeout();
+	EXPECT_FALSE(Waiter->IsGenerationStarted());
+
+	// After generation: its trains stop with it.
+	ASolarpunk_Railway* Running = MakeRailway([&](ASolarpunk_Railway* R) {
+		GoldenSettings(R, Corners);
+		R->TrainStartEndMesh = BoxMesh(TEXT("RailwayTestTrainEnd"), FVector(200.0, 100.0, 100.0));
+	});
+	TickFor(1.0f);
+	ASSERT_TRUE(Running->IsGenerationStarted());
+	const TArray<FRailwayTrainState> States = Running->GetTrainStates();
+	Running->Destroy();
+	TickFor(1.0f);
+	EXPECT_EQ(Running->GetTrainStates()[0].Distance, States[0].Distance);
+}
+
+TEST_F(FRailwayTest, PreparationFallsBackToTheCityAndFailsWithoutReferences)
+{
+	// No bounds actors: centre and band from the city locations, no inner zone.
+	ASolarpunk_CityCreator* City = World->SpawnActorDeferred<ASolarpunk_CityCreator>(ASolarpunk_CityCreator::StaticClass(), FTransform::Identity);
+	City->InnerCityLocations = {FVector(1000, 0, 500), FVector(3000, 2000, 500)};
+	City->OuterCityLocations = {FVector(-4000, 10000, 500)};
+	City->bGenerationComplete = true;
+	ASolarpunk_Railway* Railway = MakeRailway([](ASolarpunk_Railway* R) { R->InitializationDelay = 1000.0f; });
+	ASSERT_TRUE(Railway->PrepareNetwork());
+	EXPECT_TRUE(Railway->GetNetworkCenter().Equals(FVector(0.0, 4000.0, 0.0), 1e-9));
+	EXPECT_EQ(Railway->GetInnerZoneRadius(), 0.0f);
+	// A span below twice the padding collapses to its middle.
+	EXPECT_EQ(Railway->GetNetworkMinZ(), 500.0f);
+	EXPECT_EQ(Railway->GetNetworkMaxZ(), 500.0f);
+
+	City->InnerCityLocations.Reset();
+	City->OuterCityLocations.Reset();
+	EXPECT_FALSE(Railway->PrepareNetwork());
+	Railway->StartGeneration();
+	EXPECT_EQ(Railway->GetSplineCount(), 0);
+	EXPECT_FALSE(Railway->IsActorTickEnabled());
+}
+
+TEST_F(FRailwayTest, TangentScaleAndSmoothingSettingsAndTheirBounds)
+{
+	const TArray<AActor*> Corners = PlaceCorners();
+	auto Tangents = [&](float TangentScale, int32 Iterations, float Strength) {
+		ASolarpunk_Railway* Railway = MakeRailway([&](ASolarpunk_Railway* R) {
+			GoldenSettings(R, Corners);
+			R->InitializationDelay = 1000.0f;
+			R->CurveTangentScale = TangentScale;
+			R->TangentSmoothingIterations = Iterations;
+			R->TangentSmoothingStrength = Strength;
+		});
+		Railway->StartGeneration();
+		const USplineComponent* Spline = Railway->GetSplineByIndex(0);
+		TArray<FVector> Result;
+		for (int32 I = 0; I < Spline->GetNumberOfSplinePoints(); ++I)
+		{
+			Result.Add(Spline->GetLeaveTangentAtSplinePoint(I, ESplineCoordinateSpace::Local));
+		}
+		// Scale 1 without smoothing keeps the automatic tangents.
+		if (TangentScale == 1.0f && Iterations == 0)
+		{
+			EXPECT_EQ(Spline->GetSplinePointType(0), ESplinePointType::Curve);
+		}
+		return Result;
+	};
+	auto Same = [](const TArray<FVector>& A, const TArray<FVector>& B) {
+		bool bSame = A.Num() == B.Num();
+		for (int32 I = 0; bSame && I < A.Num(); ++I)
+		{
+			bSame = A[I].Equals(B[I], 1e-6);
+		}
+		return bSame;
+	};
+	const TArray<FVector> Auto = Tangents(1.0f, 0, 0.5f);
+	const TArray<FVector> Scaled = Tangents(1.5f, 0, 0.5f);
+	ASSERT_EQ(Auto.Num(), Scaled.Num());
+	for (int32 I = 0; I < Auto.Num(); ++I)
+	{
+		EXPECT_TRUE(Scaled[I].Equals(Auto[I] * 1.5, 1e-6));
+	}
+	EXPECT_TRUE(Same(Tangents(0.05f, 0, 0.5f), Tangents(0.1f, 0, 0.5f)));
+	EXPECT_TRUE(Same(Tangents(1.5f, 2, 2.0f), Tangents(1.5f, 2, 1.0f)));
+	EXPECT_TRUE(Same(Tangents(1.5f, 3, 0.0f), Scaled));
+	EXPECT_FALSE(Same(Tangents(1.5f, 2, 0.5f), Scaled));
+	// One pass at full strength: each tangent becomes the mean of its neighbours'.
+	const TArray<FVector> Full = Tangents(1.5f, 1, 1.0f);
+	const int32 N = Scaled.Num();
+	for (int32 I = 0; I < N; ++I)
+	{
+		EXPECT_TRUE(Full[I].Equals((Scaled[(I + N - 1) % N] + Scaled[(I + 1) % N]) * 0.5, 1e-6)) << I;
+	}
 }
