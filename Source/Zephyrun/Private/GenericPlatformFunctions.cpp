@@ -15,8 +15,40 @@ KESTO_IMPLEMENT_STRUCT(FZRProcHandle, ZEPHYRUN_PACKAGE)
 	B.Property(&FZRProcHandle::processID, "processID", UP::EditAnywhere | UP::BlueprintReadWrite);
 }
 
+KESTO_IMPLEMENT_STRUCT(FZRMonitorInfo, ZEPHYRUN_PACKAGE)
+{
+	B.Property(&FZRMonitorInfo::Bottom, "Bottom", UP::EditAnywhere | UP::BlueprintReadWrite);
+	B.Property(&FZRMonitorInfo::Left, "Left", UP::EditAnywhere | UP::BlueprintReadWrite);
+	B.Property(&FZRMonitorInfo::Right, "Right", UP::EditAnywhere | UP::BlueprintReadWrite);
+	B.Property(&FZRMonitorInfo::Top, "Top", UP::EditAnywhere | UP::BlueprintReadWrite);
+}
+
+KESTO_IMPLEMENT_STRUCT(FWindowsMonitorSetup, ZEPHYRUN_PACKAGE)
+{
+	B.Property(&FWindowsMonitorSetup::infos, "infos", UP::EditAnywhere | UP::BlueprintReadWrite);
+	B.Property(&FWindowsMonitorSetup::tempCount, "tempCount", UP::EditAnywhere | UP::BlueprintReadWrite);
+}
+
 KESTO_IMPLEMENT_CLASS(UGenericPlatformFunctions, ZEPHYRUN_PACKAGE, CLASS_None)
 {
+	B.Function<&UGenericPlatformFunctions::GetMonitorCount>("GetMonitorCount", FUNC_BlueprintCallable, {});
+	B.Function<&UGenericPlatformFunctions::GetDisplayRect>("GetDisplayRect", FUNC_BlueprintCallable, {"MonitorID"});
+	B.Function<&UGenericPlatformFunctions::GetMonitorID>("GetMonitorID", FUNC_BlueprintCallable, {"MonitorID"});
+	B.Function<&UGenericPlatformFunctions::GetMonitorName>("GetMonitorName", FUNC_BlueprintCallable, {"MonitorID"});
+	B.Function<&UGenericPlatformFunctions::GetMonitorIsPrimary>("GetMonitorIsPrimary", FUNC_BlueprintCallable, {"MonitorID"});
+	B.Function<&UGenericPlatformFunctions::GetMonitorNativeWidth>("GetMonitorNativeWidth", FUNC_BlueprintCallable, {"MonitorID"});
+	B.Function<&UGenericPlatformFunctions::GetMonitorNativeHeight>("GetMonitorNativeHeight", FUNC_BlueprintCallable, {"MonitorID"});
+	B.Function<&UGenericPlatformFunctions::GetWorkArea>("GetWorkArea", FUNC_BlueprintCallable, {"MonitorID"});
+	B.Function<&UGenericPlatformFunctions::GetBorderMargin>("GetBorderMargin", FUNC_BlueprintCallable, {});
+	B.Function<&UGenericPlatformFunctions::GetTitleBarSize>("GetTitleBarSize", FUNC_BlueprintCallable, {});
+	B.Function<&UGenericPlatformFunctions::GetViewportSize>("GetViewportSize", FUNC_BlueprintCallable, {});
+	B.Function<&UGenericPlatformFunctions::GetWindowPosition>("GetWindowPosition", FUNC_BlueprintCallable, {});
+	B.Function<&UGenericPlatformFunctions::SetPosition>("SetPosition", FUNC_BlueprintCallable, {"X", "Y"});
+	B.Function<&UGenericPlatformFunctions::SetResolution>("SetResolution", FUNC_BlueprintCallable, {"ResX", "ResY"});
+	B.Function<&UGenericPlatformFunctions::Maximize>("Maximize", FUNC_BlueprintCallable, {});
+	B.Function<&UGenericPlatformFunctions::Minimize>("Minimize", FUNC_BlueprintCallable, {});
+	B.Function<&UGenericPlatformFunctions::IsWindowMaximized>("IsWindowMaximized", FUNC_BlueprintCallable | FUNC_BlueprintPure, {});
+	B.Function<&UGenericPlatformFunctions::IsFullscreen>("IsFullscreen", FUNC_BlueprintCallable | FUNC_BlueprintPure, {});
 	B.Function<&UGenericPlatformFunctions::ExecuteProgram>("ExecuteProgram", FUNC_BlueprintCallable, {"filename", "arguments"});
 	B.Function<&UGenericPlatformFunctions::OpenProgram>("OpenProgram", FUNC_BlueprintCallable,
 		{"filename", "arguments", "launchDetached", "launchHidden", "launchReallyHidden"});

@@ -20,6 +20,29 @@ struct FZRProcHandle
 	FProcHandle ProcessHandle;
 };
 
+// A rectangle in desktop pixels (Right and Bottom exclusive), or a window's border
+// margins (each field that side's thickness).
+struct FZRMonitorInfo
+{
+	KESTO_DECLARE_STRUCT(FZRMonitorInfo)
+
+	int32 Bottom = 0;
+	int32 Left = 0;
+	int32 Right = 0;
+	int32 Top = 0;
+};
+
+// The monitor enumeration's table: five rectangles from the start, filled in the
+// system's order; monitors past the fifth have no entry.
+struct FWindowsMonitorSetup
+{
+	KESTO_DECLARE_STRUCT(FWindowsMonitorSetup)
+
+	static constexpr int32 NumEntries = 5;
+	TArray<FZRMonitorInfo> infos = {FZRMonitorInfo(), FZRMonitorInfo(), FZRMonitorInfo(), FZRMonitorInfo(), FZRMonitorInfo()};
+	int32 tempCount = 0;
+};
+
 // Platform services for content: monitors and the window, external programs, text,
 // clipboard and application information.
 class UGenericPlatformFunctions : public UBlueprintFunctionLibrary
@@ -27,6 +50,40 @@ class UGenericPlatformFunctions : public UBlueprintFunctionLibrary
 	KESTO_DECLARE_CLASS(UGenericPlatformFunctions, UBlueprintFunctionLibrary)
 
 public:
+	// ---- monitors and the game window ----
+	// Monitor indices out of range answer the zero value. Window functions act on the
+	// game window of the standalone game engine; without one they do nothing and answer
+	// the zero value.
+
+	// The system's monitor count; -1 when it cannot enumerate.
+	static int32 GetMonitorCount();
+	// The system's rectangle of monitor MonitorID (0 to 4, in the system's order).
+	static FZRMonitorInfo GetDisplayRect(int32 MonitorID);
+	// From the display metrics, read anew each call, in their order.
+	static FString GetMonitorID(int32 MonitorID);
+	static FString GetMonitorName(int32 MonitorID);
+	static bool GetMonitorIsPrimary(int32 MonitorID);
+	static int32 GetMonitorNativeWidth(int32 MonitorID);
+	static int32 GetMonitorNativeHeight(int32 MonitorID);
+	static FZRMonitorInfo GetWorkArea(int32 MonitorID);
+	// The frame's thickness per side, without the title bar.
+	static FZRMonitorInfo GetBorderMargin();
+	static float GetTitleBarSize();
+	// The viewport's area, or the window's size when it shows none.
+	static FVector2D GetViewportSize();
+	// Where the engine last recorded the window: a move shows once the system reported it.
+	static FVector2D GetWindowPosition();
+	// Moves the window, then forces it to the front, then brings it to the front with force.
+	static void SetPosition(int32 X, int32 Y);
+	// The game viewport's frame to ResX x ResY in windowed mode (any engine with a viewport).
+	static void SetResolution(const int32 ResX, const int32 ResY);
+	static void Maximize();
+	static void Minimize();
+	static bool IsWindowMaximized();
+	// True in every mode but exclusive fullscreen, windowed mode included (content relies
+	// on the name's surprise); false without a window.
+	static bool IsFullscreen();
+
 	// ---- external programs and process control ----
 
 	// Runs the program and waits without a time limit until it exits (the game thread

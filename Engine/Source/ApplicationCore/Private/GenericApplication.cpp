@@ -26,7 +26,25 @@ void FGenericWindow::MoveWindowTo(int32 InX, int32 InY)
 
 void FGenericWindow::Show() { bVisible = true; }
 void FGenericWindow::Hide() { bVisible = false; }
-void FGenericWindow::BringToFront() {}
+void FGenericWindow::BringToFront(bool) {}
+void FGenericWindow::HACK_ForceToFront() {}
+
+void FGenericWindow::Maximize()
+{
+	bMaximized = true;
+	bMinimized = false;
+}
+
+void FGenericWindow::Minimize()
+{
+	bMinimized = true;
+}
+
+void FGenericWindow::Restore()
+{
+	bMaximized = false;
+	bMinimized = false;
+}
 void FGenericWindow::SetTitle(const FString& Title) { Definition.Title = Title; }
 
 void FGenericWindow::Destroy()
@@ -83,7 +101,106 @@ FOffscreenApplication::FOffscreenApplication()
 
 TSharedRef<FGenericWindow> FOffscreenApplication::MakeWindow(const FGenericWindowDefinition& Definition)
 {
-	return MakeShared<FGenericWindow>(Definition);
+	return MakeShared<FOffscreenWindow>(*this, Definition);
+}
+
+void FOffscreenApplication::SetDisplayMetrics(const FDisplayMetrics& InMetrics)
+{
+	Metrics = InMetrics;
+	Enumeration.Reset();
+	for (const FMonitorInfo& Monitor : Metrics.MonitorInfo)
+	{
+		Enumeration.Add(Monitor.DisplayRect);
+	}
+	bEnumerationSucceeds = true;
+}
+
+bool FOffscreenApplication::EnumerateMonitors(TArray<FPlatformRect>& OutMonitors) const
+{
+	OutMonitors = Enumeration;
+	return bEnumerationSucceeds;
+}
+
+void FOffscreenApplication::SetMonitorEnumeration(const TArray<FPlatformRect>& InMonitors, bool bInSucceeds)
+{
+	Enumeration = InMonitors;
+	bEnumerationSucceeds = bInSucceeds;
+}
+
+void FOffscreenApplication::QueueMove(const TSharedRef<FGenericWindow>& Window)
+{
+	PendingMoves.Add(Window);
+}
+
+void FOffscreenApplication::PumpMessages()
+{
+	TArray<TWeakPtr<FGenericWindow>> Moves = MoveTemp(PendingMoves);
+	PendingMoves.Reset();
+	for (const TWeakPtr<FGenericWindow>& Weak : Moves)
+	{
+		TSharedPtr<FGenericWindow> Window = Weak.Pin();
+		if (Window.IsValid() && !Window->IsDestroyed() && MessageHandler != nullptr)
+		{
+			MessageHandler->OnMovedWindow(Window, Window->GetPosition().X, Window->GetPosition().Y);
+		}
+	}
+}
+
+FOffscreenWindow::FOffscreenWindow(FOffscreenApplication& InApp, const FGenericWindowDefinition& InDefinition)
+	: FGenericWindow(InDefinition), App(InApp)
+{
+}
+
+void FOffscreenWindow::ReshapeWindow(int32 InX, int32 InY, int32 InWidth, int32 InHeight)
+{
+	const FIntPoint Before = GetPosition();
+	FGenericWindow::ReshapeWindow(InX, InY, InWidth, InHeight);
+	CallLog.Add(FString::Printf(TEXT("ReshapeWindow %d %d %d %d"), InX, InY, InWidth, InHeight));
+	if (Before != GetPosition())
+	{
+		App.QueueMove(AsShared());
+	}
+}
+
+void FOffscreenWindow::MoveWindowTo(int32 InX, int32 InY)
+{
+	FGenericWindow::MoveWindowTo(InX, InY);
+	CallLog.Add(FString::Printf(TEXT("MoveWindowTo %d %d"), InX, InY));
+	App.QueueMove(AsShared());
+}
+
+void FOffscreenWindow::BringToFront(bool bForce)
+{
+	CallLog.Add(bForce ? TEXT("BringToFront force") : TEXT("BringToFront"));
+}
+
+void FOffscreenWindow::HACK_ForceToFront()
+{
+	CallLog.Add(TEXT("HACK_ForceToFront"));
+}
+
+void FOffscreenWindow::Maximize()
+{
+	FGenericWindow::Maximize();
+	CallLog.Add(TEXT("Maximize"));
+}
+
+void FOffscreenWindow::Minimize()
+{
+	FGenericWindow::Minimize();
+	CallLog.Add(TEXT("Minimize"));
+}
+
+void FOffscreenWindow::Restore()
+{
+	FGenericWindow::Restore();
+	CallLog.Add(TEXT("Restore"));
+}
+
+void FOffscreenWindow::SetWindowMode(EWindowMode::Type InMode)
+{
+	FGenericWindow::SetWindowMode(InMode);
+	CallLog.Add(FString::Printf(TEXT("SetWindowMode %d"), int32(InMode)));
 }
 
 namespace

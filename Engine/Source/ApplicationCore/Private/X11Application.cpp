@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
@@ -19,7 +20,8 @@ namespace
 	{
 	public:
 		FX11Window(FX11Application& InApp, const FGenericWindowDefinition& InDefinition, ::Window InHandle)
-			: FGenericWindow(InDefinition), App(InApp), Handle(InHandle)
+			: FGenericWindow(InDefinition), LastReportedPosition(InDefinition.XDesiredPositionOnScreen, InDefinition.YDesiredPositionOnScreen),
+			  App(InApp), Handle(InHandle)
 		{
 		}
 		~FX11Window() override { Destroy(); }
@@ -28,14 +30,31 @@ namespace
 		void MoveWindowTo(int32 InX, int32 InY) override;
 		void Show() override;
 		void Hide() override;
-		void BringToFront() override;
+		void BringToFront(bool bForce = false) override;
+		void HACK_ForceToFront() override;
+		void Maximize() override;
+		void Minimize() override;
+		void Restore() override;
+		bool IsMaximized() const override;
+		bool IsMinimized() const override;
+		void SetWindowMode(EWindowMode::Type InMode) override;
+		int32 GetWindowBorderSize() const override;
+		int32 GetWindowTitleBarSize() const override;
 		void SetTitle(const FString& Title) override;
 		void Destroy() override;
 		void Present(const FColor* Pixels, int32 InWidth, int32 InHeight) override;
 
 		::Window GetHandle() const { return Handle; }
+		// The position the last move report gave (the one the engine recorded).
+		FIntPoint LastReportedPosition;
 
 	private:
+		// _NET_WM_STATE: add (1) or remove (0) up to two states, through the window manager.
+		void ChangeState(long Action, const char* First, const char* Second = nullptr);
+		bool HasState(const char* State) const;
+		// _NET_FRAME_EXTENTS: left, right, top, bottom (none without a window manager).
+		bool GetFrameExtents(long Extents[4]) const;
+
 		FX11Application& App;
 		::Window Handle;
 		std::vector<uint32> Frame;
@@ -161,6 +180,23 @@ namespace
 				}
 			}
 			Out.VirtualDisplayRect = FPlatformRect(0, 0, RootWidth, RootHeight);
+		}
+
+		bool EnumerateMonitors(TArray<FPlatformRect>& OutMonitors) const override
+		{
+			OutMonitors.Reset();
+			int Count = 0;
+			XRRMonitorInfo* Monitors = XRRGetMonitors(XDisplay, RootWindow(XDisplay, Screen), True, &Count);
+			if (Monitors == nullptr)
+			{
+				return Count == 0;
+			}
+			for (int I = 0; I < Count; ++I)
+			{
+				OutMonitors.Add(FPlatformRect(Monitors[I].x, Monitors[I].y, Monitors[I].x + Monitors[I].width, Monitors[I].y + Monitors[I].height));
+			}
+			XRRFreeMonitors(Monitors);
+			return true;
 		}
 
 		Display* GetDisplay() const { return XDisplay; }
@@ -294,8 +330,12 @@ namespace
 					Event.xconfigure.height);
 				if (OldSize != Window->GetSize())
 					MessageHandler->OnSizeChanged(Generic, Event.xconfigure.width, Event.xconfigure.height);
-				if (OldPosition != Window->GetPosition())
+				(void)OldPosition;
+				if (Window->LastReportedPosition != Window->GetPosition())
+				{
+					Window->LastReportedPosition = Window->GetPosition();
 					MessageHandler->OnMovedWindow(Generic, Event.xconfigure.x, Event.xconfigure.y);
+				}
 				break;
 			}
 			case ClientMessage:
@@ -362,13 +402,161 @@ namespace
 		}
 	}
 
-	void FX11Window::BringToFront()
+	void FX11Window::BringToFront(bool bForce)
 	{
 		if (!bDestroyed)
 		{
 			XRaiseWindow(App.GetDisplay(), Handle);
+			if (bForce)
+			{
+				HACK_ForceToFront();
+			}
 			XFlush(App.GetDisplay());
 		}
+	}
+
+	void FX11Window::HACK_ForceToFront()
+	{
+		if (bDestroyed)
+		{
+			return;
+		}
+		Display* D = App.GetDisplay();
+		// Ask the window manager to activate it (source 2: a pager, which it obeys); without
+		// one, raise and focus it ourselves.
+		XEvent Event{};
+		Event.xclient.type = ClientMessage;
+		Event.xclient.window = Handle;
+		Event.xclient.message_type = XInternAtom(D, "_NET_ACTIVE_WINDOW", False);
+		Event.xclient.format = 32;
+		Event.xclient.data.l[0] = 2;
+		Event.xclient.data.l[1] = CurrentTime;
+		XSendEvent(D, RootWindow(D, App.GetScreen()), False, SubstructureRedirectMask | SubstructureNotifyMask, &Event);
+		XRaiseWindow(D, Handle);
+		if (bVisible)
+		{
+			XSetInputFocus(D, Handle, RevertToParent, CurrentTime);
+		}
+		XFlush(D);
+	}
+
+	void FX11Window::ChangeState(long Action, const char* First, const char* Second)
+	{
+		Display* D = App.GetDisplay();
+		XEvent Event{};
+		Event.xclient.type = ClientMessage;
+		Event.xclient.window = Handle;
+		Event.xclient.message_type = XInternAtom(D, "_NET_WM_STATE", False);
+		Event.xclient.format = 32;
+		Event.xclient.data.l[0] = Action;
+		Event.xclient.data.l[1] = static_cast<long>(XInternAtom(D, First, False));
+		Event.xclient.data.l[2] = Second != nullptr ? static_cast<long>(XInternAtom(D, Second, False)) : 0;
+		Event.xclient.data.l[3] = 1;
+		XSendEvent(D, RootWindow(D, App.GetScreen()), False, SubstructureRedirectMask | SubstructureNotifyMask, &Event);
+		XFlush(D);
+	}
+
+	bool FX11Window::HasState(const char* State) const
+	{
+		Display* D = App.GetDisplay();
+		Atom Type = 0;
+		int Format = 0;
+		unsigned long Count = 0, After = 0;
+		unsigned char* Data = nullptr;
+		bool bFound = false;
+		if (XGetWindowProperty(D, Handle, XInternAtom(D, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &Type, &Format, &Count, &After,
+				&Data) == Success && Data != nullptr)
+		{
+			const Atom Wanted = XInternAtom(D, State, False);
+			const Atom* Atoms = reinterpret_cast<const Atom*>(Data);
+			for (unsigned long I = 0; I < Count && Format == 32; ++I)
+			{
+				bFound |= Atoms[I] == Wanted;
+			}
+		}
+		if (Data != nullptr)
+		{
+			XFree(Data);
+		}
+		return bFound;
+	}
+
+	bool FX11Window::GetFrameExtents(long Extents[4]) const
+	{
+		Display* D = App.GetDisplay();
+		Atom Type = 0;
+		int Format = 0;
+		unsigned long Count = 0, After = 0;
+		unsigned char* Data = nullptr;
+		bool bFound = false;
+		if (XGetWindowProperty(D, Handle, XInternAtom(D, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &Type, &Format, &Count,
+				&After, &Data) == Success && Data != nullptr && Count == 4 && Format == 32)
+		{
+			const long* Values = reinterpret_cast<const long*>(Data);
+			for (int I = 0; I < 4; ++I) Extents[I] = Values[I];
+			bFound = true;
+		}
+		if (Data != nullptr)
+		{
+			XFree(Data);
+		}
+		return bFound;
+	}
+
+	void FX11Window::Maximize()
+	{
+		FGenericWindow::Maximize();
+		if (!bDestroyed) ChangeState(1, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+	}
+
+	void FX11Window::Minimize()
+	{
+		FGenericWindow::Minimize();
+		if (!bDestroyed)
+		{
+			XIconifyWindow(App.GetDisplay(), Handle, App.GetScreen());
+			XFlush(App.GetDisplay());
+		}
+	}
+
+	void FX11Window::Restore()
+	{
+		FGenericWindow::Restore();
+		if (!bDestroyed)
+		{
+			ChangeState(0, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+			XMapRaised(App.GetDisplay(), Handle);
+			XFlush(App.GetDisplay());
+		}
+	}
+
+	// What the window manager says: without one nothing is maximised or minimised.
+	bool FX11Window::IsMaximized() const
+	{
+		return !bDestroyed && HasState("_NET_WM_STATE_MAXIMIZED_VERT") && HasState("_NET_WM_STATE_MAXIMIZED_HORZ");
+	}
+
+	bool FX11Window::IsMinimized() const
+	{
+		return !bDestroyed && HasState("_NET_WM_STATE_HIDDEN");
+	}
+
+	void FX11Window::SetWindowMode(EWindowMode::Type InMode)
+	{
+		FGenericWindow::SetWindowMode(InMode);
+		if (!bDestroyed) ChangeState(InMode == EWindowMode::Windowed ? 0 : 1, "_NET_WM_STATE_FULLSCREEN");
+	}
+
+	int32 FX11Window::GetWindowBorderSize() const
+	{
+		long Extents[4] = {};
+		return !bDestroyed && GetFrameExtents(Extents) ? static_cast<int32>(Extents[0]) : 0;
+	}
+
+	int32 FX11Window::GetWindowTitleBarSize() const
+	{
+		long Extents[4] = {};
+		return !bDestroyed && GetFrameExtents(Extents) ? static_cast<int32>(FMath::Max(0L, Extents[2] - Extents[0])) : 0;
 	}
 
 	void FX11Window::SetTitle(const FString& Title)

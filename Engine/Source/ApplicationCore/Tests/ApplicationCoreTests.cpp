@@ -25,6 +25,10 @@ namespace
 		{
 			Events.Add(FString::Printf(TEXT("size %dx%d"), W, H));
 		}
+		void OnMovedWindow(const TSharedPtr<FGenericWindow>&, int32 X, int32 Y) override
+		{
+			Events.Add(FString::Printf(TEXT("moved %d,%d"), X, Y));
+		}
 	};
 
 	template <typename FDone>
@@ -117,6 +121,39 @@ TEST(X11Application, PresentsPixelsTakesClicksAndResizesUnderXvfb)
 	Window->ReshapeWindow(0, 0, 48, 64);
 	PumpUntil(*App, [&] { return Recorder.Events.Contains(TEXT("size 48x64")); });
 	EXPECT_EQ(Window->GetSize(), FIntPoint(48, 64));
+	// A move is reported once the server has made it.
+	Window->MoveWindowTo(30, 40);
+	PumpUntil(*App, [&] { return Recorder.Events.Contains(TEXT("moved 30,40")); });
+	EXPECT_TRUE(Recorder.Events.Contains(TEXT("moved 30,40")));
+
+	// The system's monitors: Xvfb's one screen.
+	TArray<FPlatformRect> Monitors;
+	EXPECT_TRUE(App->EnumerateMonitors(Monitors));
+	ASSERT_EQ(Monitors.Num(), 1);
+	EXPECT_EQ(Monitors[0], FPlatformRect(0, 0, 1280, 1024));
+	// Without a window manager nothing maximises, and there is no frame.
+	Window->Maximize();
+	EXPECT_FALSE(Window->IsMaximized());
+	EXPECT_EQ(Window->GetWindowBorderSize(), 0);
 	XCloseDisplay(D);
+	Window->Destroy();
+}
+
+TEST(OffscreenApplication, MovesAreReportedWhenMessagesArePumpedAndCallsAreLogged)
+{
+	FOffscreenApplication App;
+	FRecorder Recorder;
+	App.SetMessageHandler(&Recorder);
+	TSharedRef<FGenericWindow> Window = App.MakeWindow(FGenericWindowDefinition());
+	Window->MoveWindowTo(-20, 10);
+	Window->BringToFront(true);
+	EXPECT_EQ(Window->GetPosition(), FIntPoint(-20, 10));
+	EXPECT_TRUE(Recorder.Events.IsEmpty());
+	App.PumpMessages();
+	EXPECT_EQ(Recorder.Events, (TArray<FString>{TEXT("moved -20,10")}));
+	EXPECT_EQ(static_cast<FOffscreenWindow&>(*Window).GetCallLog(), (TArray<FString>{TEXT("MoveWindowTo -20 10"), TEXT("BringToFront force")}));
+	TArray<FPlatformRect> Monitors;
+	EXPECT_TRUE(App.EnumerateMonitors(Monitors));
+	EXPECT_EQ(Monitors.Num(), 0);
 	Window->Destroy();
 }

@@ -4,6 +4,7 @@
 // resize broadcasts (listeners bound to an object are skipped once it is gone).
 
 #include "CoreMinimal.h"
+#include "GenericPlatform/GenericWindow.h"
 #include "Math/IntPoint.h"
 #include "Misc/CoreDelegates.h"
 #include "UObject/Object.h"
@@ -44,4 +45,14 @@ public:
 
 private:
 	FIntPoint Size;
+};
+
+// What holds the viewport on screen (the game window): it can be resized and change
+// its window mode; the viewport follows.
+class FViewportFrame
+{
+public:
+	virtual ~FViewportFrame() = default;
+	virtual FViewport* GetViewport() = 0;
+	virtual void ResizeFrame(uint32 NewSizeX, uint32 NewSizeY, EWindowMode::Type NewWindowMode) = 0;
 };

@@ -36,9 +36,26 @@ void SWindow::HideWindow()
 
 bool SWindow::IsVisible() const { return NativeWindow.IsValid() && NativeWindow->IsVisible(); }
 
-void SWindow::BringToFront()
+void SWindow::BringToFront(bool bForce)
 {
-	if (NativeWindow.IsValid()) NativeWindow->BringToFront();
+	if (NativeWindow.IsValid()) NativeWindow->BringToFront(bForce);
+}
+
+void SWindow::HACK_ForceToFront()
+{
+	if (NativeWindow.IsValid()) NativeWindow->HACK_ForceToFront();
+}
+
+FMargin SWindow::GetWindowBorderSize(bool bIncTitleBar) const
+{
+	if (!NativeWindow.IsValid()) return FMargin();
+	const float Border = float(NativeWindow->GetWindowBorderSize());
+	return FMargin(Border, Border + (bIncTitleBar ? GetTitleBarSize() : 0.0f), Border, Border);
+}
+
+float SWindow::GetTitleBarSize() const
+{
+	return NativeWindow.IsValid() ? float(NativeWindow->GetWindowTitleBarSize()) : 0.0f;
 }
 
 void SWindow::MoveWindowTo(const FVector2D& NewPosition)
@@ -49,7 +66,9 @@ void SWindow::MoveWindowTo(const FVector2D& NewPosition)
 
 void SWindow::Resize(const FVector2D& NewSize)
 {
-	ReshapeWindow(GetPositionInScreen(), NewSize);
+	// Where the window is now, not where the last report put it.
+	const FVector2D Position = NativeWindow.IsValid() ? FVector2D(NativeWindow->GetPosition().X, NativeWindow->GetPosition().Y) : InitialPosition;
+	ReshapeWindow(Position, NewSize);
 }
 
 void SWindow::ReshapeWindow(const FVector2D& NewPosition, const FVector2D& NewSize)
@@ -70,9 +89,7 @@ void SWindow::ReshapeWindow(const FVector2D& NewPosition, const FVector2D& NewSi
 
 FVector2D SWindow::GetPositionInScreen() const
 {
-	if (!NativeWindow.IsValid()) return InitialPosition;
-	const FIntPoint P = NativeWindow->GetPosition();
-	return FVector2D(P.X, P.Y);
+	return NativeWindow.IsValid() ? ScreenPosition : InitialPosition;
 }
 
 FVector2D SWindow::GetSizeInScreen() const

@@ -651,7 +651,13 @@ void FSlateApplication::OnSizeChanged(const TSharedPtr<FGenericWindow>& Native, 
 	}
 }
 
-void FSlateApplication::OnMovedWindow(const TSharedPtr<FGenericWindow>&, int32, int32) {}
+void FSlateApplication::OnMovedWindow(const TSharedPtr<FGenericWindow>& Native, int32 X, int32 Y)
+{
+	if (TSharedPtr<SWindow> Window = FindWindow(Native))
+	{
+		Window->SetCachedScreenPosition(FVector2D(X, Y));
+	}
+}
 
 void FSlateApplication::OnWindowClose(const TSharedPtr<FGenericWindow>& Native)
 {

@@ -186,6 +186,7 @@ void FGameWindow::Destroy()
 	if (GEngine != nullptr && GEngine->GameViewport != nullptr)
 	{
 		GEngine->GameViewport->Viewport = nullptr;
+		GEngine->GameViewport->ViewportFrame = nullptr;
 		GEngine->GameViewport = nullptr;
 	}
 	delete Old;
@@ -210,13 +211,34 @@ FGameWindow::FGameWindow()
 		Client->CreateViewport(RequestedSize);
 		GEngine->GameViewport = Client;
 	}
+	if (GEngine != nullptr && GEngine->GameViewport != nullptr)
+	{
+		GEngine->GameViewport->ViewportFrame = &Frame;
+	}
 	SyncViewport();
+}
+
+FViewport* FGameWindow::FFrame::GetViewport()
+{
+	return GEngine != nullptr && GEngine->GameViewport != nullptr ? GEngine->GameViewport->Viewport : nullptr;
+}
+
+void FGameWindow::FFrame::ResizeFrame(uint32 NewSizeX, uint32 NewSizeY, EWindowMode::Type NewWindowMode)
+{
+	if (const TSharedPtr<FGenericWindow>& Native = Owner.Window->GetNativeWindow())
+	{
+		Native->SetWindowMode(NewWindowMode);
+	}
+	Owner.Resize(FIntPoint(int32(FMath::Min<uint32>(NewSizeX, INT32_MAX)), int32(FMath::Min<uint32>(NewSizeY, INT32_MAX))));
+	// An unchanged size reports no resize: the viewport takes it here.
+	Owner.SyncViewport();
 }
 
 void FGameWindow::SyncViewport()
 {
 	if (GEngine == nullptr || GEngine->GameViewport == nullptr || GEngine->GameViewport->Viewport == nullptr) return;
 	const FVector2D Size = Window->GetSizeInScreen();
+	Window->SetViewportSize(Size);
 	GEngine->GameViewport->Viewport->SetSize(FIntPoint(int32(Size.X), int32(Size.Y)));
 }
 

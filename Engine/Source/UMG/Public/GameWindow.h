@@ -10,6 +10,7 @@
 
 #include "CoreMinimal.h"
 #include "Misc/CoreDelegates.h"
+#include "UnrealClient.h"
 #include "Widgets/Layout/SConstraintCanvas.h"
 #include "Widgets/SWindow.h"
 
@@ -42,6 +43,19 @@ public:
 private:
 	FGameWindow();
 	void SyncViewport();
+
+	// GEngine's game viewport's frame: ResizeFrame sets the window's mode and size.
+	class FFrame : public FViewportFrame
+	{
+	public:
+		explicit FFrame(FGameWindow& InOwner) : Owner(InOwner) {}
+		FViewport* GetViewport() override;
+		void ResizeFrame(uint32 NewSizeX, uint32 NewSizeY, EWindowMode::Type NewWindowMode) override;
+
+	private:
+		FGameWindow& Owner;
+	};
+	FFrame Frame{*this};
 
 	TSharedPtr<SWindow> Window;
 	TSharedPtr<SConstraintCanvas> Layer;

@@ -61,6 +61,9 @@ public:
 	// Sleeps until the system has an event or the time is over (no sleep offscreen).
 	virtual void WaitForEvents(double TimeoutSeconds) = 0;
 	virtual void GetDisplayMetrics(FDisplayMetrics& OutMetrics) const = 0;
+	// The system's own list of monitor rectangles, in its order (which need not be the
+	// display metrics' order); false when the system cannot enumerate.
+	virtual bool EnumerateMonitors(TArray<FPlatformRect>& OutMonitors) const = 0;
 
 	void SetMessageHandler(FGenericApplicationMessageHandler* Handler) { MessageHandler = Handler; }
 	FGenericApplicationMessageHandler* GetMessageHandler() const { return MessageHandler; }
@@ -69,21 +72,65 @@ protected:
 	FGenericApplicationMessageHandler* MessageHandler = nullptr;
 };
 
-// The offscreen backend: windows are state only, one 1920x1080 monitor at 96 DPI unless
-// a test sets other displays. Events come from whoever calls the message handler.
+class FOffscreenApplication;
+
+// An offscreen window: state only, and a log of the calls made to it ("MoveWindowTo 100 50",
+// "HACK_ForceToFront", "BringToFront force", "Maximize", ...) for tests. A move is reported
+// back (OnMovedWindow) when the application next pumps its messages, as a system would.
+class FOffscreenWindow : public FGenericWindow
+{
+public:
+	FOffscreenWindow(FOffscreenApplication& InApp, const FGenericWindowDefinition& InDefinition);
+
+	void ReshapeWindow(int32 InX, int32 InY, int32 InWidth, int32 InHeight) override;
+	void MoveWindowTo(int32 InX, int32 InY) override;
+	void BringToFront(bool bForce = false) override;
+	void HACK_ForceToFront() override;
+	void Maximize() override;
+	void Minimize() override;
+	void Restore() override;
+	void SetWindowMode(EWindowMode::Type InMode) override;
+
+	const TArray<FString>& GetCallLog() const { return CallLog; }
+	void ClearCallLog() { CallLog.Reset(); }
+	// The frame a test's system draws.
+	void SetFrameSizes(int32 InBorderSize, int32 InTitleBarSize)
+	{
+		BorderSize = InBorderSize;
+		TitleBarSize = InTitleBarSize;
+	}
+
+private:
+	FOffscreenApplication& App;
+	TArray<FString> CallLog;
+};
+
+// The offscreen backend: windows are state only, one 1920x1080 monitor at 96 DPI in the
+// display metrics unless a test sets other displays. The system's monitor enumeration is
+// empty, as on a machine without a display, until a test scripts it (SetDisplayMetrics
+// sets it to the metrics' rectangles; SetMonitorEnumeration sets it alone). Events come
+// from whoever calls the message handler, and window moves when the messages are pumped.
 class FOffscreenApplication : public FGenericApplication
 {
 public:
 	FOffscreenApplication();
 	EPlatformBackend GetBackend() const override { return EPlatformBackend::Offscreen; }
 	TSharedRef<FGenericWindow> MakeWindow(const FGenericWindowDefinition& Definition) override;
-	void PumpMessages() override {}
+	void PumpMessages() override;
 	void WaitForEvents(double) override {}
 	void GetDisplayMetrics(FDisplayMetrics& OutMetrics) const override { OutMetrics = Metrics; }
-	void SetDisplayMetrics(const FDisplayMetrics& InMetrics) { Metrics = InMetrics; }
+	void SetDisplayMetrics(const FDisplayMetrics& InMetrics);
+	bool EnumerateMonitors(TArray<FPlatformRect>& OutMonitors) const override;
+	void SetMonitorEnumeration(const TArray<FPlatformRect>& InMonitors, bool bInSucceeds = true);
+
+	// For the windows: a move the next pump reports.
+	void QueueMove(const TSharedRef<FGenericWindow>& Window);
 
 private:
 	FDisplayMetrics Metrics;
+	TArray<FPlatformRect> Enumeration;
+	bool bEnumerationSucceeds = true;
+	TArray<TWeakPtr<FGenericWindow>> PendingMoves;
 };
 
 class FPlatformApplication

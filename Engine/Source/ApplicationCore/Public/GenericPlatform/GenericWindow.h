@@ -8,6 +8,19 @@
 #include "Math/Color.h"
 #include "Templates/SharedPointer.h"
 
+namespace EWindowMode
+{
+	enum Type : uint8
+	{
+		// The window owns the display.
+		Fullscreen,
+		// A borderless window covering its monitor.
+		WindowedFullscreen,
+		Windowed,
+		NumWindowModes,
+	};
+}
+
 struct FGenericWindowDefinition
 {
 	FString Title;
@@ -34,7 +47,21 @@ public:
 	virtual void MoveWindowTo(int32 X, int32 Y);
 	virtual void Show();
 	virtual void Hide();
-	virtual void BringToFront();
+	// bForce: also when another program has the focus.
+	virtual void BringToFront(bool bForce = false);
+	// Raises and focuses the window whatever the system's focus rules say.
+	virtual void HACK_ForceToFront();
+	virtual void Maximize();
+	virtual void Minimize();
+	virtual void Restore();
+	virtual bool IsMaximized() const { return bMaximized; }
+	virtual bool IsMinimized() const { return bMinimized; }
+	virtual void SetWindowMode(EWindowMode::Type InMode) { WindowMode = InMode; }
+	virtual EWindowMode::Type GetWindowMode() const { return WindowMode; }
+	// The frame the system draws around the client area: each side's thickness and the
+	// title bar's height, in pixels (0 without a frame).
+	virtual int32 GetWindowBorderSize() const { return BorderSize; }
+	virtual int32 GetWindowTitleBarSize() const { return TitleBarSize; }
 	virtual void SetTitle(const FString& Title);
 	virtual void Destroy();
 	// Shows a frame: Width x Height pixels in B, G, R, A order (FColor), rows top first.
@@ -59,6 +86,11 @@ protected:
 	int32 Width = 0;
 	int32 Height = 0;
 	float DPIScale = 1.0f;
+	EWindowMode::Type WindowMode = EWindowMode::Windowed;
+	int32 BorderSize = 0;
+	int32 TitleBarSize = 0;
+	bool bMaximized = false;
+	bool bMinimized = false;
 	bool bVisible = false;
 	bool bDestroyed = false;
 	int32 PresentCount = 0;

@@ -13,6 +13,8 @@ class UGameViewportClient : public UObject
 
 public:
 	FViewport* Viewport = nullptr;
+	// The game window while it exists (the UI layer sets it).
+	FViewportFrame* ViewportFrame = nullptr;
 
 	FViewport* GetGameViewport() const { return Viewport; }
 	void GetViewportSize(FVector2D& OutSize) const;

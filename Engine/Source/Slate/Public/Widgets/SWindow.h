@@ -32,17 +32,31 @@ public:
 	void SetTitle(const FText& InTitle);
 
 	// The native window is made when the application adds this window.
-	void SetNativeWindow(const TSharedRef<FGenericWindow>& InNative) { NativeWindow = InNative; }
+	void SetNativeWindow(const TSharedRef<FGenericWindow>& InNative)
+	{
+		NativeWindow = InNative;
+		ScreenPosition = FVector2D(InNative->GetPosition().X, InNative->GetPosition().Y);
+	}
 	const TSharedPtr<FGenericWindow>& GetNativeWindow() const { return NativeWindow; }
 
 	void ShowWindow();
 	void HideWindow();
 	bool IsVisible() const;
-	void BringToFront();
+	// bForce: also when another program has the focus.
+	void BringToFront(bool bForce = false);
+	void HACK_ForceToFront();
 	void MoveWindowTo(const FVector2D& NewPosition);
 	void Resize(const FVector2D& NewClientSizePixels);
 	void ReshapeWindow(const FVector2D& NewPosition, const FVector2D& NewSize);
+	// Where the system last reported the window (a move shows once the system reports it).
 	FVector2D GetPositionInScreen() const;
+	void SetCachedScreenPosition(const FVector2D& NewPosition) { ScreenPosition = NewPosition; }
+	// The system frame's thickness on each side, the title bar added to the top when asked.
+	FMargin GetWindowBorderSize(bool bIncTitleBar = false) const;
+	float GetTitleBarSize() const;
+	// The area the game viewport takes (zero when the window shows no viewport).
+	FVector2D GetViewportSize() const { return ViewportSize; }
+	void SetViewportSize(const FVector2D& InViewportSize) { ViewportSize = InViewportSize; }
 	FVector2D GetSizeInScreen() const;
 	FVector2D GetClientSizeInScreen() const { return GetSizeInScreen(); }
 	float GetDPIScaleFactor() const;
@@ -114,6 +128,8 @@ private:
 	FText Title;
 	FVector2D InitialSize = FVector2D(640, 480);
 	FVector2D InitialPosition = FVector2D::ZeroVector;
+	FVector2D ScreenPosition = FVector2D::ZeroVector;
+	FVector2D ViewportSize = FVector2D::ZeroVector;
 	bool bIsTopmost = false;
 	bool bIsModal = false;
 	bool bFocusWhenFirstShown = true;
