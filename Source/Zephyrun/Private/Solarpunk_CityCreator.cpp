@@ -750,12 +750,7 @@ void ASolarpunk_CityCreator::PlaceShipLocations()
 	const float Z = WorldBottomZ - AdditionalDepth + ShipLocationHeightOffset;
 	const int64 MaxTries = FMath::Max<int64>(static_cast<int64>(Count) * 1000, 50000);
 
-	// Horizontal squared distance: differences in double, rounded to float.
-	auto FlatDistanceSquared = [](const FVector& A, float X, float Y) {
-		const float DX = static_cast<float>(A.X - static_cast<double>(X));
-		const float DY = static_cast<float>(A.Y - static_cast<double>(Y));
-		return DX * DX + DY * DY;
-	};
+	auto FlatDistanceSquared = [](const FVector& A, float X, float Y) { return SolarpunkCity::HorizontalDistanceSquared(A.X, A.Y, X, Y); };
 
 	// A rejected try still moves out along the spiral.
 	for (int64 Tries = 0; ShipLocations.Num() < Count && Tries < MaxTries;)

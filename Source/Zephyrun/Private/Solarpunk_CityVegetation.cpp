@@ -181,9 +181,7 @@ bool FSolarpunkVegetationPass::InsideTowerCircle(float X, float Y) const
 {
 	for (const FCircle& Circle : Circles)
 	{
-		const float DY = Y - Circle.Y;
-		const float DX = X - Circle.X;
-		if (DY * DY + DX * DX < Circle.RadiusSquared)
+		if (SolarpunkCity::HorizontalDistanceSquared(X, Y, Circle.X, Circle.Y) < Circle.RadiusSquared)
 		{
 			return true;
 		}
@@ -346,9 +344,7 @@ bool FSolarpunkVegetationPass::GroundTileOverlaps(float X, float Y, bool bOuter)
 			}
 			for (const FVector2D& Q : *Points)
 			{
-				const float DX = static_cast<float>(X - Q.X);
-				const float DY = static_cast<float>(Y - Q.Y);
-				if (DX * DX + DY * DY <= TileSquared[bOuter ? 1 : 0])
+				if (SolarpunkCity::HorizontalDistanceSquared(X, Y, Q.X, Q.Y) <= TileSquared[bOuter ? 1 : 0])
 				{
 					return true;
 				}
@@ -378,9 +374,7 @@ void FSolarpunkVegetationPass::PlaceBushesOnGround(
 			{
 				const FSpacedCell Key{Spacing, {I, J}};
 				const FVector2D P = Jittered(Key.Cell, Spacing, Jitter);
-				const float DX = static_cast<float>(P.X - G.X);
-				const float DY = static_cast<float>(P.Y - G.Y);
-				if (DX * DX + DY * DY > TileSq)
+				if (SolarpunkCity::HorizontalDistanceSquared(P.X, P.Y, G.X, G.Y) > TileSq)
 				{
 					continue;
 				}

@@ -34,9 +34,11 @@ struct FSolarpunkTowerSpawnRequest
 };
 
 // Grows a city around the track in one pass on the first tick of play: the
-// world's extent from reference actors, inner cities spread over them, outer
-// cities on a ring around the world centre, then completion. Every draw comes
-// from GenerationStream, so a fixed seed repeats the city exactly.
+// world's extent from reference actors, inner cities spread over them and outer
+// cities on a ring around the world centre, each with its towers (a collider
+// apiece), bridges between the outer landmarks, bushes and ground, the tower
+// events, the ship waypoints, then completion. Every draw comes from
+// GenerationStream, so a fixed seed repeats the city exactly.
 class ASolarpunk_CityCreator : public ACPP_BaseAdditionalBP
 {
 	KESTO_DECLARE_CLASS(ASolarpunk_CityCreator, ACPP_BaseAdditionalBP)
