@@ -345,3 +345,48 @@ TEST_F(FCropperTest, SeededRandomInputKeepsTheInvariants)
 	}
 	EXPECT_GT(FixedChecks, 50);
 }
+
+// Content reaches the cropper by name: the class, its functions and its events' signatures.
+TEST_F(FCropperTest, ReflectedNames)
+{
+	UClass* Class = UImageCropperWidget::StaticClass();
+	EXPECT_EQ(Class->GetPathName(), FString(TEXT("/Script/ImageCropper.ImageCropperWidget")));
+	const char* Callable[] = {"SetSourceTexture", "SetBackgroundColor", "SetZoom", "SetZoomNormalized", "GetZoom", "GetZoomNormalized",
+		"ResetView", "CreateCroppedTexture"};
+	for (const char* Name : Callable)
+	{
+		UFunction* Function = Class->FindFunctionByName(FName(Name));
+		ASSERT_NE(Function, nullptr) << Name;
+		EXPECT_TRUE(Function->HasAnyFunctionFlags(FUNC_BlueprintCallable)) << Name;
+		EXPECT_EQ(Function->HasAnyFunctionFlags(FUNC_BlueprintPure), std::string(Name).rfind("Get", 0) == 0) << Name;
+	}
+	EXPECT_EQ(FImageCropperTransformChanged::StaticSignature()->GetPathName(),
+		FString(TEXT("/Script/ImageCropper.ImageCropperTransformChanged__DelegateSignature")));
+	EXPECT_EQ(FImageCropperZoomChanged::StaticSignature()->GetPathName(),
+		FString(TEXT("/Script/ImageCropper.ImageCropperZoomChanged__DelegateSignature")));
+	const FProperty* Zoom = Class->FindPropertyByName(FName(TEXT("Zoom")));
+	ASSERT_NE(Zoom, nullptr);
+	EXPECT_TRUE(Zoom->HasAnyPropertyFlags(CPF_BlueprintReadOnly));
+	EXPECT_FALSE(Zoom->HasAnyPropertyFlags(CPF_Edit));
+	const FProperty* Ratio = Class->FindPropertyByName(FName(TEXT("CropDiameterRatio")));
+	ASSERT_NE(Ratio, nullptr);
+	EXPECT_TRUE(Ratio->HasAnyPropertyFlags(CPF_Edit));
+	EXPECT_TRUE(Class->FindPropertyByName(FName(TEXT("OnZoomChanged")))->HasAnyPropertyFlags(CPF_BlueprintAssignable));
+}
+
+// Input arrives in window pixels; pan and zoom are in the widget's own units.
+TEST_F(FCropperTest, InputOnAScaledGeometryMovesInLocalUnits)
+{
+	UImageCropperWidget* Widget = NewObject<UImageCropperWidget>();
+	Widget->TakeWidget();
+	SImageCropper& Cropper = *Widget->GetImageCropper();
+	Widget->SetSourceTexture(MakePlainTexture(1000, 500), true);
+	const FGeometry Scaled(View, 2.0f, FVector2D(100, 50));
+	Cropper.OnMouseButtonDown(Scaled, Mouse(Scaled.LocalToAbsolute(FVector2D(200, 150))));
+	Cropper.OnMouseMove(Scaled, Mouse(Scaled.LocalToAbsolute(FVector2D(200, 150)) + FVector2D(40, 0)));
+	EXPECT_NEAR(Widget->PanOffset.X, 20.0, 1e-4);
+	// A wheel notch about the view's right edge at (400, 150) keeps that point still.
+	Widget->ResetView();
+	Cropper.OnMouseWheel(Scaled, Mouse(Scaled.LocalToAbsolute(FVector2D(400, 150)), FKey(), 1.0f));
+	EXPECT_NEAR(Widget->PanOffset.X, (400.0 - 200.0) * (1.0 - 1.15), 1e-3);
+}
