@@ -157,7 +157,17 @@ namespace
 			cairo_fill(Cr);
 			return;
 		}
-		cairo_rectangle(Cr, X, Y, W, H);
+		// Boxes snap to whole pixels (unless asked not to), so boxes that abut at a fraction of a
+		// pixel leave no seam of doubly blended edges between them.
+		if ((uint8(E.Effect) & uint8(ESlateDrawEffect::NoPixelSnapping)) == 0)
+		{
+			const double Left = std::round(X), Top = std::round(Y);
+			cairo_rectangle(Cr, Left, Top, std::round(X + W) - Left, std::round(Y + H) - Top);
+		}
+		else
+		{
+			cairo_rectangle(Cr, X, Y, W, H);
+		}
 		cairo_fill(Cr);
 	}
 
