@@ -1,3 +1,5 @@
+// The log window and the spline widget.
+//
 // The landscape log window over 100,000 logged entries, auto refresh and scroll to bottom
 // on, 100 new entries a second. A frame ticks, lays out, paints and renders the window
 // into a 1920x1080 image. Counters: the median frame and the reload frame (all entries
@@ -6,8 +8,10 @@
 // same run) than with the list that makes rows only for the items in view.
 
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <vector>
 
@@ -15,6 +19,8 @@
 #include "Framework/Application/SlateApplication.h"
 #include "LogWidget.h"
 #include "Misc/Clock.h"
+#include "Rendering/SlateRenderer.h"
+#include "SplineWidget.h"
 #include "UObject/UObjectGlobals.h"
 #include "Widgets/Layout/SBoxPanel.h"
 
@@ -156,4 +162,82 @@ namespace
 		State.counters["every_row_ratio"] = Ours > 0.0 ? Every / Ours : 0.0;
 	}
 	BENCHMARK(BM_ReloadAgainstEveryRow)->Iterations(5)->Unit(benchmark::kMillisecond);
+}
+
+// ---- the spline widget ----
+namespace
+{
+	// A closed curve of 1,000 points (a five-lobed ring over most of the image), painted by the
+	// spline widget's strip path into a 1920x1080 image each frame: the strip built and then
+	// rasterised with the anti-aliasing material. The baseline, measured in the same run, is
+	// cairo stroking the same Béziers at the same width into an image of the same size.
+	// Counters: both median frames in milliseconds and their ratio (the goal is at most 2).
+	void BM_SplineStripFrames(benchmark::State& State)
+	{
+		ProcessNewlyLoadedUObjects();
+		USplineWidget* Widget = NewObject<USplineWidget>();
+		Widget->AddToRoot();
+		Widget->RemoveAllSplinePoint(false);
+		constexpr int32 Points = 1000;
+		const double Step = 2.0 * UE_DOUBLE_PI / Points;
+		for (int32 I = 0; I < Points; ++I)
+		{
+			const double T = I * Step;
+			const double Radius = 380.0 + 90.0 * std::sin(5.0 * T);
+			const double DRadius = 450.0 * std::cos(5.0 * T);
+			const FVector2D P(960.0 + Radius * std::cos(T), 540.0 + Radius * std::sin(T));
+			const FVector2D D(DRadius * std::cos(T) - Radius * std::sin(T), DRadius * std::sin(T) + Radius * std::cos(T));
+			Widget->AddSplinePoint(FUMGSplinePoint(P, D * Step), false);
+		}
+		Widget->SplineInfo.bClosedLoop = true;
+		Widget->SplineInfo.Thickness = 4.0f;
+		const TSharedRef<SWidget> Spline = Widget->TakeWidget();
+		const FGeometry Geometry(FVector2D(1920, 1080), 1.0f, FVector2D::ZeroVector);
+
+		FSlateWindowElementList List;
+		FHittestGrid Grid;
+		FPaintArgs Args;
+		Args.Grid = &Grid;
+		FSlateImage Image;
+		cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1920, 1080);
+		std::vector<double> Strip, Cairo;
+		for (auto _ : State)
+		{
+			FClock::time_point Start = FClock::now();
+			List.Reset();
+			Spline->Paint(Args, Geometry, Geometry.GetLayoutBoundingRect(), List, 0, FWidgetStyle(), true);
+			FSlateCairoRenderer::Render(List, 1920, 1080, FLinearColor::Black, Image);
+			Strip.push_back(Milliseconds(FClock::now() - Start));
+
+			Start = FClock::now();
+			cairo_t* Cr = cairo_create(Surface);
+			cairo_set_source_rgba(Cr, 0, 0, 0, 1);
+			cairo_paint(Cr);
+			cairo_set_source_rgba(Cr, 1, 1, 1, 1);
+			cairo_set_line_width(Cr, Widget->SplineInfo.Thickness);
+			const TArray<FUMGSplinePoint>& P = Widget->SplineInfo.Points;
+			cairo_move_to(Cr, P[0].Location.X, P[0].Location.Y);
+			for (int32 I = 0; I < Points; ++I)
+			{
+				const FUMGSplinePoint& A = P[I];
+				const FUMGSplinePoint& B = P[(I + 1) % Points];
+				const FVector2D C1 = A.Location + A.Direction / 3.0, C2 = B.Location - B.Direction / 3.0;
+				cairo_curve_to(Cr, C1.X, C1.Y, C2.X, C2.Y, B.Location.X, B.Location.Y);
+			}
+			cairo_close_path(Cr);
+			cairo_stroke(Cr);
+			cairo_destroy(Cr);
+			cairo_surface_flush(Surface);
+			Cairo.push_back(Milliseconds(FClock::now() - Start));
+		}
+		cairo_surface_destroy(Surface);
+		auto Median = [](std::vector<double> V) {
+			std::sort(V.begin(), V.end());
+			return V.empty() ? 0.0 : V[V.size() / 2];
+		};
+		State.counters["median_frame_ms"] = Median(Strip);
+		State.counters["cairo_frame_ms"] = Median(Cairo);
+		State.counters["ratio_to_cairo"] = Median(Cairo) > 0.0 ? Median(Strip) / Median(Cairo) : 0.0;
+	}
+	BENCHMARK(BM_SplineStripFrames)->Iterations(60)->Unit(benchmark::kMillisecond);
 }
