@@ -6,11 +6,14 @@
 // grid keeps it linear. BM_CityRatio grows both worlds in each iteration, with the
 // grid and with the scan (the baseline), and reports the ratio of their times
 // (4 when the cost per city stays the same) and of their times per city.
+// BM_CityDressed adds the default vegetation.
 
 #include <benchmark/benchmark.h>
 
 #include "BenchmarkSupport.h"
+#include "CPP_Additional_HISMOptimizer.h"
 #include "Components/BoxComponent.h"
+#include "Engine/StaticMesh.h"
 #include "Engine/World.h"
 #include "Solarpunk_CityCreator.h"
 
@@ -43,10 +46,17 @@ namespace
 			CollectGarbage();
 		}
 
-		// One whole pass from the same seed; the towers placed.
-		int64 Grow(bool bGrid) const
+		// One whole pass from the same seed; the towers placed. Dressed: with a
+		// bush and a ground mesh handed to an optimiser.
+		int64 Grow(bool bGrid, bool bDressed = false) const
 		{
+			ACPP_Additional_HISMOptimizer* Optimizer = bDressed ? World->SpawnActor<ACPP_Additional_HISMOptimizer>() : nullptr;
 			auto* City = World->SpawnActor<ASolarpunk_CityCreator>();
+			if (bDressed)
+			{
+				City->BushMeshes = {Mesh(TEXT("BenchBush"))};
+				City->GroundMeshes = {Mesh(TEXT("BenchTile"))};
+			}
 			City->WorldBoundsActors = Anchors;
 			City->bUseRandomSeed = true;
 			City->RandomSeed = 20261219;
@@ -60,7 +70,22 @@ namespace
 				std::abort(); // the world must hold exactly the cities asked for
 			}
 			City->Destroy();
+			if (Optimizer != nullptr)
+			{
+				Optimizer->Destroy();
+			}
 			return Towers;
+		}
+
+		UStaticMesh* Mesh(const TCHAR* Name) const
+		{
+			UStaticMesh* Found = FindObject<UStaticMesh>(World, Name);
+			if (Found == nullptr)
+			{
+				Found = NewObject<UStaticMesh>(World, Name);
+				Found->SetBoundingBox(FBox(FVector(-100.0), FVector(100.0)));
+			}
+			return Found;
 		}
 	};
 
@@ -78,6 +103,20 @@ namespace
 			benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 	}
 	BENCHMARK(BM_City)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
+
+	// The same with vegetation at its defaults: rings of 7569 cells a tower.
+	void BM_CityDressed(benchmark::State& State)
+	{
+		const FCityWorld World(static_cast<int32>(State.range(0)));
+		for (auto _ : State)
+		{
+			benchmark::DoNotOptimize(World.Grow(true, true));
+		}
+		State.counters["cities"] = World.Cities;
+		State.counters["ms_per_city"] = benchmark::Counter(static_cast<double>(World.Cities) * static_cast<double>(State.iterations()) * 1e-3,
+			benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	}
+	BENCHMARK(BM_CityDressed)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);
 
 	void BM_CityRatio(benchmark::State& State)
 	{

@@ -147,6 +147,8 @@ private:
 	FMeshLists Bushes;
 	FMeshLists Ground;
 	TArray<FCircle> Circles;
+	// The circles by cell: every bush and tile meets only the towers near it.
+	FSolarpunkTowerGrid CircleGrid;
 	TArray<FBushPoint> BushPoints;
 	FGroundGrid Grids[2]; // inner, outer
 	float TileSquared[2] = {0.0f, 0.0f};
@@ -179,9 +181,18 @@ void FSolarpunkVegetationPass::ForEachTower(bool bOuter, bool bSmallTowers, F&& 
 
 bool FSolarpunkVegetationPass::InsideTowerCircle(float X, float Y) const
 {
-	for (const FCircle& Circle : Circles)
+	auto Inside = [&](int32 Index) {
+		const FCircle& Circle = Circles[Index];
+		return SolarpunkCity::HorizontalDistanceSquared(X, Y, Circle.X, Circle.Y) < Circle.RadiusSquared;
+	};
+	bool bFound = false;
+	if (CircleGrid.VisitNear(FVector(X, Y, 0.0), 0.0f, [&](int32 Index, const FVector&, float) { return Inside(Index); }, bFound))
 	{
-		if (SolarpunkCity::HorizontalDistanceSquared(X, Y, Circle.X, Circle.Y) < Circle.RadiusSquared)
+		return bFound;
+	}
+	for (int32 Index = 0; Index < Circles.Num(); ++Index)
+	{
+		if (Inside(Index))
 		{
 			return true;
 		}
@@ -414,6 +425,16 @@ void FSolarpunkVegetationPass::Run(ACPP_Additional_HISMOptimizer& Optimizer)
 				});
 			}
 		}
+	}
+	float Largest = 0.0f;
+	for (const FCircle& Circle : Circles)
+	{
+		Largest = FMath::Max(Largest, std::sqrt(Circle.RadiusSquared));
+	}
+	CircleGrid.Reset(FMath::Max(2.0 * static_cast<double>(Largest), 1000.0));
+	for (int32 Index = 0; Index < Circles.Num(); ++Index)
+	{
+		CircleGrid.Add(Index, FVector(Circles[Index].X, Circles[Index].Y, 0.0), std::sqrt(Circles[Index].RadiusSquared));
 	}
 
 	const float OffsetXFraction = Stream.GetFraction();
