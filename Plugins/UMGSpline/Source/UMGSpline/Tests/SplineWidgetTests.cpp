@@ -349,6 +349,31 @@ TEST_F(FSplineWidgetTest, ASentinelPointLeavesAGapTheStripBridgesStraight)
 	// Only the two drawable segments become spline elements.
 	Info.BuildCustomVerts = false;
 	EXPECT_EQ(Paint(SNew(SWSpline).SplineInfo(Info), Geometry).List.Elements.Num(), 2);
+	// A first or last point that is not to be drawn: the strip starts and ends at drawn points.
+	for (const int32 Marked : {0, 4})
+	{
+		FUMGSplineInfo Ends = Info;
+		Ends.BuildCustomVerts = true;
+		Ends.Points[2].Location = FVector2D(150, 150);
+		Ends.Points[Marked].Location = FVector2D(Sentinel, Sentinel);
+		TArray<FSlateVertex> Vertices;
+		TArray<uint32> Indices;
+		SWSpline::BuildStrip(Ends, Geometry, FColor::White, Vertices, Indices);
+		ASSERT_GT(Vertices.Num(), 4) << Marked;
+		for (const FSlateVertex& V : Vertices)
+		{
+			EXPECT_TRUE(V.Position.X > -10.0f && V.Position.X < 310.0f && V.Position.Y > -10.0f && V.Position.Y < 310.0f)
+				<< "marked point " << Marked << " vertex at " << V.Position.X << "," << V.Position.Y;
+		}
+		Ends.bClosedLoop = true;
+		Vertices.Reset();
+		Indices.Reset();
+		SWSpline::BuildStrip(Ends, Geometry, FColor::White, Vertices, Indices);
+		for (const FSlateVertex& V : Vertices)
+		{
+			EXPECT_TRUE(V.Position.X > -10.0f && V.Position.X < 310.0f) << "closed, marked point " << Marked;
+		}
+	}
 	// Content coordinates that are not finite are skipped the same way.
 	Info.Points[2].Location = FVector2D(INFINITY, 0);
 	EXPECT_EQ(Paint(SNew(SWSpline).SplineInfo(Info), Geometry).List.Elements.Num(), 2);

@@ -172,13 +172,30 @@ void SWSpline::BuildStrip(const FUMGSplineInfo& Info, const FGeometry& Geometry,
 	{
 		return;
 	}
-	const FVector2D First = Info.Points[0].Location;
+	// The strip starts at point 0 and ends at point 0 (closed) or the last point. A start or
+	// end that is not to be drawn (a sentinel, a non-finite point) is replaced by the nearest
+	// drawn point, so the strip never reaches towards it.
+	auto Drawable = [](const FVector2D& P) { return !IsSentinel(P) && IsFinite(P); };
+	FVector2D First = Info.Points[0].Location;
+	bool bHasSegment = false;
+	ForEachSegment(Info, [&](const FSegment& S) {
+		if (!bHasSegment && !Drawable(First))
+		{
+			First = S.Start;
+		}
+		bHasSegment = true;
+	});
+	if (!bHasSegment)
+	{
+		return;
+	}
 	FSplineStripBuilder Builder{OutVertices, OutIndices, Geometry.GetAccumulatedRenderTransform(), First, First, FVector2D::ZeroVector,
 		HalfThickness(Info.Thickness, Geometry.Scale), Info.Thickness, 1.0f, Info.CustomVertsVCoordScale, 1, Color};
 	ForEachSegment(Info, [&Builder](const FSegment& S) {
 		UMGSpline::SubdivideSegment(S.Start, S.StartTangent, S.End, S.EndTangent, [&Builder](const FVector2D& P) { Builder.AppendPoint(P); });
 	});
-	Builder.Finish(Info.bClosedLoop ? First : Info.Points.Last().Location, Info.bClosedLoop);
+	const FVector2D End = Info.bClosedLoop ? Info.Points[0].Location : Info.Points.Last().Location;
+	Builder.Finish(Drawable(End) ? End : Builder.LastPoint, Info.bClosedLoop);
 }
 
 int32 SWSpline::OnPaint(const FPaintArgs&, const FGeometry& AllottedGeometry, const FSlateRect&, FSlateWindowElementList& OutDrawElements,
