@@ -87,6 +87,38 @@ TEST(ObjectNaming, GeneratedNamesAndPaths)
 	EXPECT_EQ(FindPackage(nullptr, TEXT("/Game/NamingTest")), nullptr);
 }
 
+TEST(ObjectNaming, ANameIsTakenPerOuterAndFollowsRenames)
+{
+	UPackage* Package = CreatePackage(TEXT("/Game/NamesPerOuter"));
+	UTestThing* A = NewObject<UTestThing>(Package, FName("A"));
+	UTestThing* B = NewObject<UTestThing>(Package, FName("B"));
+	// Many objects of one name, each in its own outer: each is found in its own.
+	TArray<UTestThing*> Parts;
+	for (int32 I = 0; I < 200; ++I)
+	{
+		UTestThing* Holder = NewObject<UTestThing>(Package);
+		Parts.Add(NewObject<UTestThing>(Holder, FName("Part")));
+		ASSERT_NE(Parts.Last(), nullptr);
+	}
+	for (UTestThing* Part : Parts)
+	{
+		EXPECT_EQ(FindObject<UTestThing>(Part->GetOuter(), TEXT("Part")), Part);
+	}
+	EXPECT_EQ(FindObject<UTestThing>(A, TEXT("Part")), nullptr);
+	// A rename moves the name: the old place is free, the new one taken.
+	UObject* FirstHolder = Parts[0]->GetOuter();
+	ASSERT_TRUE(Parts[0]->Rename(TEXT("Moved"), A));
+	EXPECT_EQ(FindObject<UTestThing>(FirstHolder, TEXT("Part")), nullptr);
+	EXPECT_EQ(FindObject<UTestThing>(A, TEXT("Moved")), Parts[0]);
+	EXPECT_NE(NewObject<UTestThing>(FirstHolder, FName("Part")), nullptr);
+	EXPECT_FALSE(Parts[1]->Rename(TEXT("Moved"), A));
+	// Paths without an outer find the object by its name alone.
+	EXPECT_EQ(StaticFindObject(nullptr, nullptr, TEXT("/Game/NamesPerOuter.B")), B);
+	Package->MarkAsGarbage();
+	CollectGarbage();
+	EXPECT_EQ(FindPackage(nullptr, TEXT("/Game/NamesPerOuter")), nullptr);
+}
+
 TEST(Classes, NativeClassIdentityAndPackage)
 {
 	UClass* Class = UTestThing::StaticClass();

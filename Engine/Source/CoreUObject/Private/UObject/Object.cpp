@@ -72,19 +72,31 @@ FObjectTable::FItem* FObjectTable::GetItem(int32 Index) const
 void FObjectTable::AddName(UObject* Object)
 {
 	std::lock_guard<std::recursive_mutex> Lock(Mutex);
-	Names.emplace(NameKey(Object->GetFName()), Object);
+	const uint64 Key = NameKey(Object->GetFName());
+	NamesInOuter.emplace(FOuterName{Object->GetOuter(), Key}, Object);
+	Names[Key].insert(Object);
 }
 
 void FObjectTable::RemoveName(UObject* Object)
 {
 	std::lock_guard<std::recursive_mutex> Lock(Mutex);
-	auto Range = Names.equal_range(NameKey(Object->GetFName()));
+	const uint64 Key = NameKey(Object->GetFName());
+	auto Range = NamesInOuter.equal_range(FOuterName{Object->GetOuter(), Key});
 	for (auto It = Range.first; It != Range.second; ++It)
 	{
 		if (It->second == Object)
 		{
-			Names.erase(It);
-			return;
+			NamesInOuter.erase(It);
+			break;
+		}
+	}
+	auto Named = Names.find(Key);
+	if (Named != Names.end())
+	{
+		Named->second.erase(Object);
+		if (Named->second.empty())
+		{
+			Names.erase(Named);
 		}
 	}
 }
@@ -92,25 +104,31 @@ void FObjectTable::RemoveName(UObject* Object)
 UObject* FObjectTable::FindName(const UObject* Outer, FName Name) const
 {
 	std::lock_guard<std::recursive_mutex> Lock(Mutex);
-	auto Range = Names.equal_range(NameKey(Name));
+	// Normally one; should several share the name, the lowest index, so that the
+	// answer does not depend on the table's order.
+	UObject* Found = nullptr;
+	auto Range = NamesInOuter.equal_range(FOuterName{Outer, NameKey(Name)});
 	for (auto It = Range.first; It != Range.second; ++It)
 	{
-		if (It->second->GetOuter() == Outer)
+		if (Found == nullptr || It->second->GetUniqueID() < Found->GetUniqueID())
 		{
-			return It->second;
+			Found = It->second;
 		}
 	}
-	return nullptr;
+	return Found;
 }
 
 UObject* FObjectTable::FindFirstName(FName Name, const UClass* Class) const
 {
 	std::lock_guard<std::recursive_mutex> Lock(Mutex);
 	UObject* Best = nullptr;
-	auto Range = Names.equal_range(NameKey(Name));
-	for (auto It = Range.first; It != Range.second; ++It)
+	auto Named = Names.find(NameKey(Name));
+	if (Named == Names.end())
 	{
-		UObject* Candidate = It->second;
+		return nullptr;
+	}
+	for (UObject* Candidate : Named->second)
+	{
 		if ((!Class || Candidate->IsA(Class)) && !Candidate->IsGarbage()
 			&& (!Best || Candidate->GetUniqueID() < Best->GetUniqueID()))
 		{

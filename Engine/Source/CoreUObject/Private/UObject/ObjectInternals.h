@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "UObject/Detail/All.h"
@@ -87,11 +88,29 @@ private:
 
 	static uint64 NameKey(FName Name) { return (static_cast<uint64>(Name.GetComparisonIndex()) << 32) | static_cast<uint32>(Name.GetNumber()); }
 
+	// Names are looked up inside one outer (every NewObject asks), and by name alone
+	// for paths without an outer; both kinds of lookup and removal cost what one
+	// object's entries do, not what every object of that name does.
+	struct FOuterName
+	{
+		const UObject* Outer;
+		uint64 Name;
+		bool operator==(const FOuterName& Other) const { return Outer == Other.Outer && Name == Other.Name; }
+	};
+	struct FOuterNameHash
+	{
+		size_t operator()(const FOuterName& Key) const
+		{
+			return std::hash<uint64>()(Key.Name) ^ (std::hash<const UObject*>()(Key.Outer) * 0x9E3779B97F4A7C15ull);
+		}
+	};
+
 	mutable std::recursive_mutex Mutex;
 	std::atomic<FItem*> Chunks[MaxChunks] = {};
 	std::atomic<int32> NumSlots{0};
 	std::atomic<int32> LiveCount{0};
 	std::vector<int32> FreeSlots;
 	int32 NextSerial = 1;
-	std::unordered_multimap<uint64, UObject*> Names;
+	std::unordered_multimap<FOuterName, UObject*, FOuterNameHash> NamesInOuter;
+	std::unordered_map<uint64, std::unordered_set<UObject*>> Names;
 };
