@@ -294,6 +294,13 @@ bool KestoCollision::ShapesOverlap(const FPlacedCollisionShape& A, const FPlaced
 bool UWorld::OverlapMultiByObjectType(TArray<FOverlapResult>& OutOverlaps, const FVector& Pos, const FQuat& Rot,
 	const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params) const
 {
+	return OverlapMultiByObjectTypeAmong(OutOverlaps, Actors, Pos, Rot, ObjectQueryParams, CollisionShape, Params);
+}
+
+bool UWorld::OverlapMultiByObjectTypeAmong(TArray<FOverlapResult>& OutOverlaps, const TArray<AActor*>& Candidates, const FVector& Pos,
+	const FQuat& Rot, const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionShape& CollisionShape,
+	const FCollisionQueryParams& Params) const
+{
 	OutOverlaps.Reset();
 	if (!ObjectQueryParams.IsValid())
 	{
@@ -304,7 +311,7 @@ bool UWorld::OverlapMultiByObjectType(TArray<FOverlapResult>& OutOverlaps, const
 	Query.Rotation = Rot;
 	Query.Location = Pos;
 	TArray<FPlacedCollisionShape> Shapes;
-	for (AActor* Actor : Actors)
+	for (AActor* Actor : Candidates)
 	{
 		if (!IsValid(Actor) || Actor->IsActorBeingDestroyed() || !Actor->GetActorEnableCollision() || Params.IgnoredActors.Contains(Actor))
 		{

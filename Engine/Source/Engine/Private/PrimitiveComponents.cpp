@@ -203,6 +203,7 @@ bool UInstancedStaticMeshComponent::RemoveInstance(int32 InstanceIndex)
 		return false;
 	}
 	PerInstanceSMData.RemoveAt(InstanceIndex);
+	ForgetBounds();
 	UpdateBounds();
 	MarkRenderStateDirty();
 	return true;
@@ -211,6 +212,7 @@ bool UInstancedStaticMeshComponent::RemoveInstance(int32 InstanceIndex)
 void UInstancedStaticMeshComponent::ClearInstances()
 {
 	PerInstanceSMData.Empty();
+	ForgetBounds();
 	UpdateBounds();
 	MarkRenderStateDirty();
 }
@@ -234,6 +236,7 @@ bool UInstancedStaticMeshComponent::UpdateInstanceTransform(int32 InstanceIndex,
 	}
 	PerInstanceSMData[InstanceIndex].Transform =
 		bWorldSpace ? NewInstanceTransform.GetRelativeTransform(GetComponentTransform()) : NewInstanceTransform;
+	ForgetBounds();
 	UpdateBounds();
 	MarkRenderStateDirty();
 	return true;
@@ -253,11 +256,24 @@ FBoxSphereBounds UInstancedStaticMeshComponent::CalcBounds(const FTransform& Loc
 		return FBoxSphereBounds(LocalToWorld.GetLocation(), FVector::ZeroVector, 0.0);
 	}
 	const FBox MeshBox = StaticMesh->GetBoundingBox();
-	FBox Box(ForceInit);
-	for (const FInstancedStaticMeshInstanceData& Data : PerInstanceSMData)
+	auto Same = [](const FTransform& A, const FTransform& B) {
+		const FQuat QA = A.GetRotation();
+		const FQuat QB = B.GetRotation();
+		return A.GetTranslation() == B.GetTranslation() && A.GetScale3D() == B.GetScale3D() && QA.X == QB.X && QA.Y == QB.Y &&
+			QA.Z == QB.Z && QA.W == QB.W;
+	};
+	// A union of boxes is the same in any order, so the earlier sum is extended.
+	const bool bExtend = BoundsCount > 0 && BoundsCount <= PerInstanceSMData.Num() && Same(BoundsTransform, LocalToWorld) &&
+		BoundsMeshBox == MeshBox;
+	FBox Box = bExtend ? BoundsBox : FBox(ForceInit);
+	for (int32 I = bExtend ? BoundsCount : 0; I < PerInstanceSMData.Num(); ++I)
 	{
-		Box += MeshBox.TransformBy(Data.Transform * LocalToWorld);
+		Box += MeshBox.TransformBy(PerInstanceSMData[I].Transform * LocalToWorld);
 	}
+	BoundsBox = Box;
+	BoundsCount = PerInstanceSMData.Num();
+	BoundsTransform = LocalToWorld;
+	BoundsMeshBox = MeshBox;
 	return FBoxSphereBounds(Box);
 }
 

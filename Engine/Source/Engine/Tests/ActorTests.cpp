@@ -327,6 +327,49 @@ TEST_F(ActorTest, InstancesAreStoredLocallyAndConvertedFromWorldSpace)
 	EXPECT_TRUE(Box.Max.Equals(FVector(1001.0, 11.0, 1.0), 1e-9));
 }
 
+TEST_F(ActorTest, InstanceBoundsFollowEveryChangeAsAFreshSumWould)
+{
+	AStepActor* Actor = Spawn(FVector::ZeroVector);
+	UStaticMesh* Mesh = NewObject<UStaticMesh>(nullptr, TEXT("BoundsCube"));
+	Mesh->SetBoundingBox(FBox(FVector(-1.0), FVector(1.0)));
+	auto Make = [&](const TCHAR* Name) {
+		UInstancedStaticMeshComponent* Instances = NewObject<UInstancedStaticMeshComponent>(Actor, Name);
+		Instances->SetupAttachment(Actor->Root);
+		Instances->RegisterComponent();
+		Instances->SetStaticMesh(Mesh);
+		return Instances;
+	};
+	UInstancedStaticMeshComponent* OneByOne = Make(TEXT("OneByOne"));
+	TArray<FTransform> Places;
+	for (int32 I = 0; I < 50; ++I)
+	{
+		Places.Add(FTransform(FRotator(0.0, 7.0 * I, 3.0 * I), FVector(37.0 * I, -11.0 * I * I, 5.0 * (I % 7)), FVector(1.0 + 0.1 * I)));
+		OneByOne->AddInstance(Places.Last());
+	}
+	// The same instances summed at once, after each kind of change.
+	auto Fresh = [&](const TCHAR* Name) {
+		UInstancedStaticMeshComponent* All = Make(Name);
+		TArray<FTransform> Local;
+		for (int32 I = 0; I < OneByOne->GetInstanceCount(); ++I)
+		{
+			OneByOne->GetInstanceTransform(I, Local.AddDefaulted_GetRef());
+		}
+		All->AddInstances(Local, false);
+		return All->Bounds.GetBox();
+	};
+	EXPECT_EQ(OneByOne->Bounds.GetBox(), Fresh(TEXT("All0")));
+	OneByOne->UpdateInstanceTransform(3, FTransform(FVector(-5000.0, 0.0, 0.0)));
+	EXPECT_EQ(OneByOne->Bounds.GetBox(), Fresh(TEXT("All1")));
+	OneByOne->RemoveInstance(3);
+	EXPECT_EQ(OneByOne->Bounds.GetBox(), Fresh(TEXT("All2")));
+	Actor->Root->SetWorldTransform(FTransform(FRotator(0.0, 30.0, 0.0), FVector(100.0, 200.0, 0.0)));
+	OneByOne->AddInstance(FTransform(FVector(1.0, 2.0, 3.0)));
+	EXPECT_EQ(OneByOne->Bounds.GetBox(), Fresh(TEXT("All3")));
+	Mesh->SetBoundingBox(FBox(FVector(-3.0), FVector(2.0)));
+	OneByOne->AddInstance(FTransform(FVector(9.0, 2.0, 3.0)));
+	EXPECT_EQ(OneByOne->Bounds.GetBox(), Fresh(TEXT("All4")));
+}
+
 TEST_F(ActorTest, LifeSpanDestroysTheActorAfterWorldTime)
 {
 	World->BeginPlay();

@@ -38,4 +38,14 @@ public:
 	FBoxSphereBounds CalcBounds(const FTransform& LocalToWorld) const override;
 	// One box per instance (ItemIndex = the instance).
 	void GetWorldCollisionShapes(TArray<FPlacedCollisionShape>& OutShapes) const override;
+
+private:
+	// The union over the first BoundsCount instances for one placement and mesh box:
+	// adding instances one by one extends it instead of summing every instance again.
+	// Anything but an append starts it over.
+	mutable FBox BoundsBox = FBox(ForceInit);
+	mutable int32 BoundsCount = 0;
+	mutable FTransform BoundsTransform;
+	mutable FBox BoundsMeshBox = FBox(ForceInit);
+	void ForgetBounds() { BoundsCount = 0; }
 };

@@ -130,6 +130,11 @@ public:
 	bool OverlapMultiByObjectType(TArray<FOverlapResult>& OutOverlaps, const FVector& Pos, const FQuat& Rot,
 		const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionShape& CollisionShape,
 		const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
+	// The same query over the given actors only (in their order), for a caller that
+	// knows which actors can matter and asks many times.
+	bool OverlapMultiByObjectTypeAmong(TArray<FOverlapResult>& OutOverlaps, const TArray<AActor*>& Candidates, const FVector& Pos,
+		const FQuat& Rot, const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionShape& CollisionShape,
+		const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
 	bool OverlapAnyTestByObjectType(const FVector& Pos, const FQuat& Rot, const FCollisionObjectQueryParams& ObjectQueryParams,
 		const FCollisionShape& CollisionShape, const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
 
