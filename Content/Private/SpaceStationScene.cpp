@@ -82,8 +82,9 @@ namespace
 
 	void PlaceTrack(UWorld* World, FSpaceStationScene& Scene)
 	{
-		// A closed loop around the hub, below it, box by box along the circle.
-		const FVector Centre(FSpaceStationScene::RootX, FSpaceStationScene::RootY, FSpaceStationScene::TrackZ);
+		// A closed loop around the hub, below it, box by box along the circle: low enough
+		// that corridors pass over it while junctions, caps and hanging details reach it.
+		const FVector Centre(FSpaceStationScene::RootX, FSpaceStationScene::RootY, Scene.Options.TrackZ);
 		const double Step = 360.0 / FSpaceStationScene::TrackBoxes;
 		for (int32 I = 0; I < FSpaceStationScene::TrackBoxes; ++I)
 		{

@@ -27,6 +27,8 @@ struct FSpaceStationSceneOptions
 	bool bOptimizer = true;
 	// Probes shown as boxes (pieces kept: the boxes go with a piece that hands over).
 	bool bDebugBoxes = false;
+	// The track loop's height; far below, every probe still asks but none reaches it.
+	double TrackZ = -380.0;
 };
 
 struct FSpaceStationScene
@@ -41,8 +43,6 @@ struct FSpaceStationScene
 	static constexpr double RootX = 400000.0;
 	static constexpr double RootY = 250000.0;
 	static constexpr double TrackRadius = 1300.0;
-	// Low enough that corridors pass over it while junctions, caps and hanging details reach it.
-	static constexpr double TrackZ = -380.0;
 	static constexpr int32 TrackBoxes = 20;
 };
 

@@ -7,10 +7,11 @@
 #include "GameFramework/Actor.h"
 
 // Whether Shape at At (turned by Rotation) overlaps a world-static or world-dynamic object whose actor
-// Blocks accepts; Self is left out. Generated scenery keeps clear of such places.
+// Blocks accepts; Self is left out. Generated scenery keeps clear of such places. A caller that
+// knows every actor Blocks can accept passes them as Among, and only those are asked.
 template <typename FBlocks>
 bool OverlapsBlockingActor(const AActor* Self, const FVector& At, const FCollisionShape& Shape, FBlocks&& Blocks,
-	const FQuat& Rotation = FQuat::Identity)
+	const FQuat& Rotation = FQuat::Identity, const TArray<AActor*>* Among = nullptr)
 {
 	const UWorld* World = Self->GetWorld();
 	if (World == nullptr)
@@ -23,7 +24,14 @@ bool OverlapsBlockingActor(const AActor* Self, const FVector& At, const FCollisi
 	FCollisionQueryParams Params;
 	Params.AddIgnoredActor(Self);
 	TArray<FOverlapResult> Overlaps;
-	World->OverlapMultiByObjectType(Overlaps, At, Rotation, Types, Shape, Params);
+	if (Among != nullptr)
+	{
+		World->OverlapMultiByObjectTypeAmong(Overlaps, *Among, At, Rotation, Types, Shape, Params);
+	}
+	else
+	{
+		World->OverlapMultiByObjectType(Overlaps, At, Rotation, Types, Shape, Params);
+	}
 	for (const FOverlapResult& Overlap : Overlaps)
 	{
 		const AActor* Other = Overlap.GetActor();

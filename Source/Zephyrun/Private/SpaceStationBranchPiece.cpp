@@ -113,6 +113,14 @@ struct ASpaceStationBranchPiece::FGrowth
 	};
 	TArray<FEntry> Stack;
 
+	// Found once per growth, not once per piece: the track actors every probe asks about
+	// (only a "Trackmesh" actor can stop a piece, and growth spawns none) and the
+	// optimiser the pieces hand over to.
+	bool bTracksFound = false;
+	TArray<AActor*> Tracks;
+	bool bOptimizerFound = false;
+	TWeakObjectPtr<ACPP_Additional_HISMOptimizer> Optimizer;
+
 	static FGrowth*& Active()
 	{
 		static thread_local FGrowth* Current = nullptr;
@@ -437,8 +445,26 @@ void ASpaceStationBranchPiece::ShowDebugBox(UBoxComponent* Box, const FVector& C
 
 bool ASpaceStationBranchPiece::BoxTouchesTrack(const FVector& Centre, const FQuat& Rotation, const FVector& HalfExtents) const
 {
+	const TArray<AActor*>* Tracks = nullptr;
+	FGrowth* Growth = FGrowth::Active();
+	const UWorld* World = GetWorld();
+	if (Growth != nullptr && World != nullptr)
+	{
+		if (!Growth->bTracksFound)
+		{
+			Growth->bTracksFound = true;
+			for (AActor* Actor : World->GetActors())
+			{
+				if (IsValid(Actor) && Actor->ActorHasTag(NAME_Trackmesh))
+				{
+					Growth->Tracks.Add(Actor);
+				}
+			}
+		}
+		Tracks = &Growth->Tracks;
+	}
 	return OverlapsBlockingActor(this, Centre, FCollisionShape::MakeBox(HalfExtents),
-		[](const AActor& Other) { return Other.ActorHasTag(NAME_Trackmesh); }, Rotation);
+		[](const AActor& Other) { return Other.ActorHasTag(NAME_Trackmesh); }, Rotation, Tracks);
 }
 
 bool ASpaceStationBranchPiece::DetailOverlapsTrackmesh(const FVector& Centre, const FQuat& Rotation, const FVector& HalfExtents) const
@@ -509,8 +535,25 @@ void ASpaceStationBranchPiece::SubmitMeshesToOptimizer()
 	{
 		return;
 	}
-	TActorIterator<ACPP_Additional_HISMOptimizer> It(GetWorld());
-	ACPP_Additional_HISMOptimizer* Optimizer = It ? *It : nullptr;
+	ACPP_Additional_HISMOptimizer* Optimizer = nullptr;
+	FGrowth* Growth = FGrowth::Active();
+	// The one found earlier in this growth, unless it has gone since.
+	const bool bKnown = Growth != nullptr && Growth->bOptimizerFound &&
+		(Growth->Optimizer.IsExplicitlyNull() || (Growth->Optimizer.IsValid() && !Growth->Optimizer->IsActorBeingDestroyed()));
+	if (bKnown)
+	{
+		Optimizer = Growth->Optimizer.Get();
+	}
+	else
+	{
+		TActorIterator<ACPP_Additional_HISMOptimizer> It(GetWorld());
+		Optimizer = It ? *It : nullptr;
+		if (Growth != nullptr)
+		{
+			Growth->bOptimizerFound = true;
+			Growth->Optimizer = Optimizer;
+		}
+	}
 	if (Optimizer == nullptr)
 	{
 		// Nowhere to hand the meshes to: the piece stays as it is.
