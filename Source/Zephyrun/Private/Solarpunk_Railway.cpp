@@ -14,9 +14,8 @@
 #include "UObject/Reflection.h"
 #include "Zephyrun.h"
 
-#include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <utility>
 
 KESTO_IMPLEMENT_ENUM(ERailwayTourPattern, ZEPHYRUN_PACKAGE)
 {
@@ -621,7 +620,7 @@ void ASolarpunk_Railway::GenerateNetwork()
 			Indices.Add(I);
 			Angles.Add(SolarpunkRailway::PolarAngle(Locations[I], NetworkCenter));
 		}
-		std::stable_sort(Indices.begin(), Indices.end(), [&Angles](int32 A, int32 B) { return Angles[A] < Angles[B]; });
+		Indices.StableSort([&Angles](int32 A, int32 B) { return Angles[A] < Angles[B]; });
 		return Indices;
 	};
 	const TArray<int32> InnerSorted = SortedIndices(CachedInnerCityLocations);
@@ -680,7 +679,7 @@ FVector ASolarpunk_Railway::CircleStation(const FVector& Center, float LayerLo, 
 void ASolarpunk_Railway::SortByAngle(TArray<FVector>& Points) const
 {
 	const FVector Center = NetworkCenter;
-	std::stable_sort(Points.begin(), Points.end(), [&Center](const FVector& A, const FVector& B) {
+	Points.StableSort([&Center](const FVector& A, const FVector& B) {
 		return SolarpunkRailway::PolarAngle(A, Center) < SolarpunkRailway::PolarAngle(B, Center);
 	});
 }

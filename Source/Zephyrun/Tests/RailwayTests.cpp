@@ -1127,3 +1127,29 @@ TEST_F(FRailwayTest, TangentScaleAndSmoothingSettingsAndTheirBounds)
 		EXPECT_TRUE(Full[I].Equals((Scaled[(I + N - 1) % N] + Scaled[(I + 1) % N]) * 0.5, 1e-6)) << I;
 	}
 }
+
+TEST_F(FRailwayTest, ARailwayIgnoresItsOwnTracksButNotAnotherActorsTaggedOnes)
+{
+	const TArray<AActor*> Corners = PlaceCorners();
+	auto Make = [&](int32 Seed) {
+		return MakeRailway([&](ASolarpunk_Railway* R) {
+			GoldenSettings(R, Corners);
+			R->RandomSeed = Seed;
+			R->InitializationDelay = 1000.0f;
+			R->TrackMesh = BoxMesh(TEXT("RailwayTestTrack"), FVector(50.0, 150.0, 20.0));
+			R->TrackMeshCollisionProfile = FName(TEXT("BlockAll"));
+		});
+	};
+	ASolarpunk_Railway* First = Make(1);
+	First->StartGeneration();
+	First->Tags.Add(FName(TEXT("Trackmesh")));
+	ASSERT_EQ(First->GetSplineCount(), 1);
+	const FVector OnFirst = First->GetSplineByIndex(0)->GetLocationAtSplinePoint(3, ESplineCoordinateSpace::World);
+	// Its own pieces belong to the ignored actor: the network's railways may cross.
+	EXPECT_FALSE(First->OverlapsTrackmesh(OnFirst));
+	// Another railway actor keeps clear of them.
+	ASolarpunk_Railway* Second = Make(2);
+	EXPECT_TRUE(Second->OverlapsTrackmesh(OnFirst));
+	Second->TrackmeshTag = FName(TEXT("Other"));
+	EXPECT_FALSE(Second->OverlapsTrackmesh(OnFirst));
+}
