@@ -196,3 +196,35 @@ TEST_F(ShipsTest, RebuildingTwiceWithoutCollecting)
 	EXPECT_EQ(Ships->GetSplineCount(), 0);
 	EXPECT_EQ(FCRand::GetDrawCount(), Before);
 }
+
+TEST_F(ShipsTest, ALoopThatCannotBeMadeDrawsOnlyItsDiameter)
+{
+	ASolarpunk_Ships* Ships = Spawn({FVector(0, 0, 0), FVector(40000, 0, 0)});
+	Ships->SplineTiles = 5;
+	// The first loop's name is held by another part of the actor.
+	ASSERT_NE(NewObject<USceneComponent>(Ships, TEXT("ShipSpline_0")), nullptr);
+	const uint64 Before = FCRand::GetDrawCount();
+	Ships->GenerateSplines();
+	EXPECT_EQ(FCRand::GetDrawCount() - Before, 1u + (5 + 4));
+	ASSERT_EQ(Ships->GetSplineCount(), 1);
+	EXPECT_EQ(Ships->SplineComponents[0]->GetFName(), FName(TEXT("ShipSpline_1")));
+	// The per-ship arrays stay aligned with the loops.
+	EXPECT_EQ(Ships->ShipMeshComponents.Num(), 1);
+	EXPECT_EQ(Ships->CurrentDistances.Num(), 1);
+}
+
+TEST_F(ShipsTest, ABackwardStepJustBelowZeroWrapsOntoTheLength)
+{
+	ASolarpunk_Ships* Ships = Spawn({FVector(0, 0, 0)});
+	Ships->GenerateSplines();
+	const float L = Ships->SplineComponents[0]->GetSplineLength();
+	Ships->CurrentDistances[0] = 0.0f;
+	Ships->ShipDirections[0] = -1;
+	Ships->ShipSpeeds[0] = 1e-9f;
+	Ships->MoveShips(1.0f);
+	// -1e-9 + L rounds to L in float: still on the loop, at its end.
+	EXPECT_EQ(Ships->CurrentDistances[0], L);
+	Ships->MoveShips(1.0f);
+	EXPECT_LE(Ships->CurrentDistances[0], L);
+	EXPECT_GE(Ships->CurrentDistances[0], 0.0f);
+}

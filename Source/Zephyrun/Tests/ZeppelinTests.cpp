@@ -157,3 +157,23 @@ TEST_F(ZeppelinTest, WithoutAWorldTheZeppelinsStandButAnswerEveryLoop)
 	}
 	Zeppelin->MarkAsGarbage();
 }
+
+TEST_F(ZeppelinTest, ALoopThatCannotBeMadeStillStepsTheHeight)
+{
+	// A second construction finds the first loop's name held.
+	ASolarpunk_Zeppelin* Zeppelin = Spawn([](ASolarpunk_Zeppelin* Z) {
+		Z->ZeppelinCountMin = Z->ZeppelinCountMax = 2;
+		Z->SplineTiles = 4;
+	});
+	Zeppelin->SplineComponents[0]->DestroyComponent(); // gives up its name ...
+	ASSERT_NE(NewObject<USceneComponent>(Zeppelin, TEXT("ZeppelinSpline_0")), nullptr); // ... which another part takes
+	const uint64 Before = FCRand::GetDrawCount();
+	Zeppelin->GenerateZeppelins();
+	// Count and base diameter; the lost loop's a, b, c and height step; the other loop in full.
+	EXPECT_EQ(FCRand::GetDrawCount() - Before, 2u + (3 + 1) + (3 + 2 * 4 + 3 + 1));
+	ASSERT_EQ(Zeppelin->GetSplineCount(), 1);
+	EXPECT_GT(Zeppelin->BaseSplineRelZ[0], 0.0f); // stepped up past the lost one
+	const uint64 BeforeHeight = FCRand::GetDrawCount();
+	Zeppelin->SetSplineHeight(0.0f);
+	EXPECT_EQ(FCRand::GetDrawCount() - BeforeHeight, 1u);
+}
