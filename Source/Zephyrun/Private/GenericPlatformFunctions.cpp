@@ -2,6 +2,8 @@
 
 #include "Components/TextBlock.h"
 #include "Fonts/FontMeasure.h"
+#include "GpuName.h"
+#include "HAL/PlatformApplicationMisc.h"
 
 #include <unistd.h>
 
@@ -65,6 +67,9 @@ KESTO_IMPLEMENT_CLASS(UGenericPlatformFunctions, ZEPHYRUN_PACKAGE, CLASS_None)
 	B.Function<&UGenericPlatformFunctions::GetCurrentComputerName>("GetCurrentComputerName", Pure);
 	B.Function<&UGenericPlatformFunctions::GetDeviceName>("GetDeviceName", FUNC_BlueprintCallable);
 	B.Function<&UGenericPlatformFunctions::GetDeviceModel>("GetDeviceModel", FUNC_BlueprintCallable);
+	B.Function<&UGenericPlatformFunctions::GetPrimaryGPUBrand>("GetPrimaryGPUBrand", FUNC_BlueprintCallable);
+	B.Function<&UGenericPlatformFunctions::CopyToClipboard>("CopyToClipboard", FUNC_BlueprintCallable, {"data"});
+	B.Function<&UGenericPlatformFunctions::PasteFromClipboard>("PasteFromClipboard", FUNC_BlueprintCallable);
 	B.Function<&UGenericPlatformFunctions::IsPackagedGame>("IsPackagedGame", Pure);
 	B.Function<&UGenericPlatformFunctions::SetCrashContext>("SetCrashContext", FUNC_BlueprintCallable, {"Key", "Value"});
 	B.Function<&UGenericPlatformFunctions::OpenURLiOS>("OpenURLiOS", FUNC_BlueprintCallable, {"URL"});
@@ -256,6 +261,23 @@ FString UGenericPlatformFunctions::GetDeviceName()
 FString UGenericPlatformFunctions::GetDeviceModel()
 {
 	return TEXT("UNKNOWN");
+}
+
+FString UGenericPlatformFunctions::GetPrimaryGPUBrand()
+{
+	return FString::FromUTF8(ZephyrunGpu::ReadPrimaryGpuBrand().c_str());
+}
+
+void UGenericPlatformFunctions::CopyToClipboard(const FString& data)
+{
+	FPlatformApplicationMisc::ClipboardCopy(*data);
+}
+
+FString UGenericPlatformFunctions::PasteFromClipboard()
+{
+	FString Text;
+	FPlatformApplicationMisc::ClipboardPaste(Text);
+	return Text;
 }
 
 bool UGenericPlatformFunctions::IsPackagedGame()

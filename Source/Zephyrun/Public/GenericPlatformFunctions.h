@@ -138,6 +138,12 @@ public:
 	static FString GetCurrentComputerName();
 	static FString GetDeviceName();
 	static FString GetDeviceModel();
+	// The primary display adapter's description (empty on a machine without one).
+	static FString GetPrimaryGPUBrand();
+	// The system clipboard's text: replaced (an empty text too), or read (empty when it
+	// holds none); a refusal is logged by the platform layer.
+	static void CopyToClipboard(const FString& data);
+	static FString PasteFromClipboard();
 	// Always true: the application only ever runs as a packaged build.
 	static bool IsPackagedGame();
 

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Fonts/FontMeasure.h"
 #include "GenericPlatform/GenericPlatformCrashContext.h"
 #include "GenericPlatformFunctions.h"
+#include "GpuName.h"
 #include "Misc/ConfigCacheIni.h"
 #include "ProcessTestSupport.h"
 #include "UObject/Reflection.h"
@@ -264,4 +266,48 @@ TEST_F(FCropTextTest, KeepsBothEndsAroundTheConnectorAndMixesItsScales)
 	EXPECT_EQ(Result, FString(TEXT("ABC...PQRST")));
 	// Without a text block there is no font to measure with.
 	EXPECT_EQ(UGPF::CropText(Alphabet, 60.0f, 1.0f, nullptr, TEXT("...")), Alphabet);
+}
+
+TEST(PrimaryGpu, TheBootCardNamedFromThePciIdList)
+{
+	FTempDir Dir;
+	const auto Write = [](const std::string& Path, const std::string& Text) {
+		std::filesystem::create_directories(std::filesystem::path(Path).parent_path());
+		std::ofstream(Path) << Text;
+	};
+	const std::string Drm = Dir / "drm";
+	const std::string Ids = Dir / "pci.ids";
+	// No card: nothing to name.
+	EXPECT_EQ(ZephyrunGpu::ReadPrimaryGpuBrand(Drm, {Ids}), "");
+	// card0 is an integrated adapter, card1 the one the firmware booted on; a connector and
+	// a render node are not cards.
+	Write(Drm + "/card0/device/vendor", "0x8086\n");
+	Write(Drm + "/card0/device/device", "0x3e9b\n");
+	Write(Drm + "/card0/device/boot_vga", "0\n");
+	Write(Drm + "/card1/device/vendor", "0x10DE\n");
+	Write(Drm + "/card1/device/device", "0x1b80\n");
+	Write(Drm + "/card1/device/boot_vga", "1\n");
+	Write(Drm + "/card1-HDMI-A-1/status", "connected\n");
+	Write(Drm + "/renderD128/device/vendor", "0x1002\n");
+	EXPECT_EQ(ZephyrunGpu::ReadPrimaryGpuBrand(Drm, {Ids}), "PCI 10de:1b80");
+	Write(Ids, "# comment\n8086  Intel Corporation\n\t3e9b  CoffeeLake-H GT2 [UHD Graphics 630]\n"
+			   "10de  NVIDIA Corporation\n\t1b80  GP104 [GeForce GTX 1080]\n\t\t1043 8591  Subsystem line\n1002  AMD\n");
+	EXPECT_EQ(ZephyrunGpu::ReadPrimaryGpuBrand(Drm, {Dir / "missing.ids", Ids}), "NVIDIA Corporation GP104 [GeForce GTX 1080]");
+	// Without a boot card the first card counts.
+	Write(Drm + "/card1/device/boot_vga", "0\n");
+	EXPECT_EQ(ZephyrunGpu::ReadPrimaryGpuBrand(Drm, {Ids}), "Intel Corporation CoffeeLake-H GT2 [UHD Graphics 630]");
+	// The machine's own answer is a text (this one has no DRM card: empty).
+	const bool bHasCard = std::filesystem::exists("/sys/class/drm/card0");
+	EXPECT_EQ(UGPF::GetPrimaryGPUBrand().IsEmpty(), !bHasCard);
+}
+
+TEST(ClipboardFunctions, CopyThenPasteTwiceThroughReflection)
+{
+	UObject* Library = UGPF::StaticClass()->GetDefaultObject();
+	const FString Text(u8"Strecke: 42 km – “fast”");
+	EXPECT_TRUE(RaiseEvent(Library, FName(TEXT("CopyToClipboard")), Text));
+	EXPECT_EQ(RaiseEventWithResult<FString>(Library, FName(TEXT("PasteFromClipboard"))), Text);
+	EXPECT_EQ(UGPF::PasteFromClipboard(), Text);
+	UGPF::CopyToClipboard(FString());
+	EXPECT_TRUE(UGPF::PasteFromClipboard().IsEmpty());
 }

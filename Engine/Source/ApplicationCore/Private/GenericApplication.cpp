@@ -127,6 +127,26 @@ void FOffscreenApplication::SetMonitorEnumeration(const TArray<FPlatformRect>& I
 	bEnumerationSucceeds = bInSucceeds;
 }
 
+int32 FOffscreenApplication::SetClipboardText(const FString& Text)
+{
+	if (ClipboardFailure != 0)
+	{
+		return ClipboardFailure;
+	}
+	Clipboard = Text;
+	return 0;
+}
+
+bool FOffscreenApplication::GetClipboardText(FString& OutText)
+{
+	if (!bClipboardReadable || !Clipboard.IsSet())
+	{
+		return false;
+	}
+	OutText = Clipboard.GetValue();
+	return true;
+}
+
 void FOffscreenApplication::QueueMove(const TSharedRef<FGenericWindow>& Window)
 {
 	PendingMoves.Add(Window);

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -52,6 +53,9 @@ namespace
 		// _NET_WM_STATE: add (1) or remove (0) up to two states, through the window manager.
 		void ChangeState(long Action, const char* First, const char* Second = nullptr);
 		bool HasState(const char* State) const;
+		// Reads a window property of 32-bit items and hands them to Use; false when absent.
+		template <typename FUse>
+		bool ReadProperty(const char* Name, Atom Type, long Length, FUse Use) const;
 		// _NET_FRAME_EXTENTS: left, right, top, bottom (none without a window manager).
 		bool GetFrameExtents(long Extents[4]) const;
 
@@ -68,9 +72,19 @@ namespace
 			Screen = DefaultScreen(XDisplay);
 			DeleteAtom = XInternAtom(XDisplay, "WM_DELETE_WINDOW", False);
 			Gc = XCreateGC(XDisplay, RootWindow(XDisplay, Screen), 0, nullptr);
+			ClipboardAtom = XInternAtom(XDisplay, "CLIPBOARD", False);
+			Utf8Atom = XInternAtom(XDisplay, "UTF8_STRING", False);
+			TargetsAtom = XInternAtom(XDisplay, "TARGETS", False);
+			TextAtom = XInternAtom(XDisplay, "TEXT", False);
+			IncrAtom = XInternAtom(XDisplay, "INCR", False);
+			TransferAtom = XInternAtom(XDisplay, "KESTO_CLIPBOARD", False);
 		}
 		~FX11Application() override
 		{
+			if (SelectionWindow != 0)
+			{
+				XDestroyWindow(XDisplay, SelectionWindow);
+			}
 			XFreeGC(XDisplay, Gc);
 			XCloseDisplay(XDisplay);
 		}
@@ -182,6 +196,43 @@ namespace
 			Out.VirtualDisplayRect = FPlatformRect(0, 0, RootWidth, RootHeight);
 		}
 
+		// An unmapped window of our own owns the clipboard and receives what we ask for;
+		// made when the clipboard is first used.
+		void EnsureSelectionWindow()
+		{
+			if (SelectionWindow == 0)
+			{
+				SelectionWindow = XCreateSimpleWindow(XDisplay, RootWindow(XDisplay, Screen), 0, 0, 1, 1, 0, 0, 0);
+			}
+		}
+
+		int32 SetClipboardText(const FString& Text) override
+		{
+			EnsureSelectionWindow();
+			OwnedText = Text;
+			XSetSelectionOwner(XDisplay, ClipboardAtom, SelectionWindow, CurrentTime);
+			bOwnsClipboard = XGetSelectionOwner(XDisplay, ClipboardAtom) == SelectionWindow;
+			XFlush(XDisplay);
+			// X gives no code of its own: an ownership that did not take is access denied.
+			return bOwnsClipboard ? 0 : BadAccess;
+		}
+
+		bool GetClipboardText(FString& OutText) override
+		{
+			EnsureSelectionWindow();
+			const ::Window Owner = XGetSelectionOwner(XDisplay, ClipboardAtom);
+			if (Owner == SelectionWindow && bOwnsClipboard)
+			{
+				OutText = OwnedText;
+				return true;
+			}
+			if (Owner == 0)
+			{
+				return false;
+			}
+			return ReadSelection(Utf8Atom, true, OutText) || ReadSelection(XA_STRING, false, OutText);
+		}
+
 		bool EnumerateMonitors(TArray<FPlatformRect>& OutMonitors) const override
 		{
 			OutMonitors.Reset();
@@ -265,8 +316,117 @@ namespace
 			return FString(Name != nullptr ? Name : "");
 		}
 
+		// Asks the clipboard's owner for the text as Target and waits (a second at most)
+		// for its answer; UTF-8, or Latin-1 for STRING. Transfers in pieces (INCR) are not
+		// taken.
+		bool ReadSelection(Atom Target, bool bUtf8, FString& OutText)
+		{
+			XDeleteProperty(XDisplay, SelectionWindow, TransferAtom);
+			XConvertSelection(XDisplay, ClipboardAtom, Target, TransferAtom, SelectionWindow, CurrentTime);
+			XFlush(XDisplay);
+			XEvent Notify{};
+			bool bAnswered = false;
+			for (int32 Attempt = 0; Attempt < 100 && !bAnswered; ++Attempt)
+			{
+				bAnswered = XCheckTypedWindowEvent(XDisplay, SelectionWindow, SelectionNotify, &Notify) != 0;
+				if (!bAnswered)
+				{
+					pollfd Fd{ConnectionNumber(XDisplay), POLLIN, 0};
+					poll(&Fd, 1, 10);
+				}
+			}
+			if (!bAnswered || Notify.xselection.property == 0)
+			{
+				return false;
+			}
+			Atom Type = 0;
+			int Format = 0;
+			unsigned long Count = 0, After = 0;
+			unsigned char* Data = nullptr;
+			bool bRead = false;
+			if (XGetWindowProperty(XDisplay, SelectionWindow, TransferAtom, 0, 1L << 24, True, AnyPropertyType, &Type, &Format, &Count, &After,
+					&Data) == Success && Type != IncrAtom && Format == 8 && Data != nullptr)
+			{
+				const char* Bytes = reinterpret_cast<const char*>(Data);
+				if (bUtf8)
+				{
+					OutText = FString::FromUTF8(Bytes, static_cast<int32>(Count));
+				}
+				else
+				{
+					OutText.Reset();
+					for (unsigned long I = 0; I < Count; ++I) OutText.AppendChar(TCHAR(static_cast<unsigned char>(Bytes[I])));
+				}
+				bRead = true;
+			}
+			if (Data != nullptr)
+			{
+				XFree(Data);
+			}
+			return bRead;
+		}
+
+		// Another client asks for our clipboard: the target list, UTF-8 text or Latin-1.
+		void AnswerSelectionRequest(const XSelectionRequestEvent& Request)
+		{
+			XEvent Reply{};
+			Reply.xselection.type = SelectionNotify;
+			Reply.xselection.requestor = Request.requestor;
+			Reply.xselection.selection = Request.selection;
+			Reply.xselection.target = Request.target;
+			Reply.xselection.time = Request.time;
+			Reply.xselection.property = 0;
+			// Obsolete clients name no property: the target stands for it.
+			const Atom Property = Request.property != 0 ? Request.property : Request.target;
+			// What fits in one request; larger texts would need INCR, which we do not speak.
+			const size_t MaxBytes = static_cast<size_t>(XMaxRequestSize(XDisplay)) * 4 - 64;
+			if (Request.selection == ClipboardAtom && bOwnsClipboard)
+			{
+				if (Request.target == TargetsAtom)
+				{
+					const Atom Targets[] = {TargetsAtom, Utf8Atom, XA_STRING, TextAtom};
+					XChangeProperty(XDisplay, Request.requestor, Property, XA_ATOM, 32, PropModeReplace,
+						reinterpret_cast<const unsigned char*>(Targets), 4);
+					Reply.xselection.property = Property;
+				}
+				else if (Request.target == Utf8Atom || Request.target == TextAtom || Request.target == XA_STRING)
+				{
+					const bool bLatin1 = Request.target == XA_STRING;
+					std::string Bytes;
+					if (bLatin1)
+					{
+						for (int32 I = 0; I < OwnedText.Len(); ++I) Bytes.push_back(OwnedText[I] <= 0xFF ? char(OwnedText[I]) : '?');
+					}
+					else
+					{
+						Bytes = OwnedText.ToUTF8();
+					}
+					if (Bytes.size() <= MaxBytes)
+					{
+						XChangeProperty(XDisplay, Request.requestor, Property, bLatin1 ? XA_STRING : Utf8Atom, 8, PropModeReplace,
+							reinterpret_cast<const unsigned char*>(Bytes.data()), static_cast<int>(Bytes.size()));
+						Reply.xselection.property = Property;
+					}
+				}
+			}
+			XSendEvent(XDisplay, Request.requestor, False, 0, &Reply);
+			XFlush(XDisplay);
+		}
+
 		void Dispatch(XEvent& Event)
 		{
+			if ((SelectionWindow != 0 && Event.xany.window == SelectionWindow) || Event.type == SelectionRequest)
+			{
+				if (Event.type == SelectionRequest)
+				{
+					AnswerSelectionRequest(Event.xselectionrequest);
+				}
+				else if (Event.type == SelectionClear)
+				{
+					bOwnsClipboard = false;
+				}
+				return;
+			}
 			TSharedPtr<FX11Window> Window = Find(Event.xany.window);
 			if (!Window.IsValid() || MessageHandler == nullptr)
 			{
@@ -357,6 +517,10 @@ namespace
 		int Screen = 0;
 		Atom DeleteAtom = 0;
 		GC Gc;
+		::Window SelectionWindow = 0;
+		Atom ClipboardAtom = 0, Utf8Atom = 0, TargetsAtom = 0, TextAtom = 0, IncrAtom = 0, TransferAtom = 0;
+		FString OwnedText;
+		bool bOwnsClipboard = false;
 		TArray<TWeakPtr<FX11Window>> Windows;
 	};
 
@@ -456,51 +620,47 @@ namespace
 		XFlush(D);
 	}
 
-	bool FX11Window::HasState(const char* State) const
+	template <typename FUse>
+	bool FX11Window::ReadProperty(const char* Name, Atom Type, long Length, FUse Use) const
 	{
 		Display* D = App.GetDisplay();
-		Atom Type = 0;
+		Atom ActualType = 0;
 		int Format = 0;
 		unsigned long Count = 0, After = 0;
 		unsigned char* Data = nullptr;
-		bool bFound = false;
-		if (XGetWindowProperty(D, Handle, XInternAtom(D, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &Type, &Format, &Count, &After,
-				&Data) == Success && Data != nullptr)
+		bool bRead = false;
+		if (XGetWindowProperty(D, Handle, XInternAtom(D, Name, False), 0, Length, False, Type, &ActualType, &Format, &Count, &After, &Data)
+				== Success && Data != nullptr && Format == 32)
 		{
-			const Atom Wanted = XInternAtom(D, State, False);
-			const Atom* Atoms = reinterpret_cast<const Atom*>(Data);
-			for (unsigned long I = 0; I < Count && Format == 32; ++I)
-			{
-				bFound |= Atoms[I] == Wanted;
-			}
+			// Format 32 arrives as longs whatever their size.
+			bRead = Use(reinterpret_cast<const long*>(Data), Count);
 		}
 		if (Data != nullptr)
 		{
 			XFree(Data);
 		}
-		return bFound;
+		return bRead;
+	}
+
+	bool FX11Window::HasState(const char* State) const
+	{
+		const long Wanted = static_cast<long>(XInternAtom(App.GetDisplay(), State, False));
+		return ReadProperty("_NET_WM_STATE", XA_ATOM, 64, [Wanted](const long* Atoms, unsigned long Count) {
+			for (unsigned long I = 0; I < Count; ++I)
+			{
+				if (Atoms[I] == Wanted) return true;
+			}
+			return false;
+		});
 	}
 
 	bool FX11Window::GetFrameExtents(long Extents[4]) const
 	{
-		Display* D = App.GetDisplay();
-		Atom Type = 0;
-		int Format = 0;
-		unsigned long Count = 0, After = 0;
-		unsigned char* Data = nullptr;
-		bool bFound = false;
-		if (XGetWindowProperty(D, Handle, XInternAtom(D, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &Type, &Format, &Count,
-				&After, &Data) == Success && Data != nullptr && Count == 4 && Format == 32)
-		{
-			const long* Values = reinterpret_cast<const long*>(Data);
+		return ReadProperty("_NET_FRAME_EXTENTS", XA_CARDINAL, 4, [Extents](const long* Values, unsigned long Count) {
+			if (Count != 4) return false;
 			for (int I = 0; I < 4; ++I) Extents[I] = Values[I];
-			bFound = true;
-		}
-		if (Data != nullptr)
-		{
-			XFree(Data);
-		}
-		return bFound;
+			return true;
+		});
 	}
 
 	void FX11Window::Maximize()

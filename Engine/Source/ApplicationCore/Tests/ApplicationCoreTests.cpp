@@ -1,7 +1,15 @@
 #include "GenericPlatform/GenericApplication.h"
+#include "HAL/PlatformApplicationMisc.h"
+#include "Logging/LogMacros.h"
 #include "XvfbTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
 
 // Xlib's macros (None, Bool, Status) after every C++ header.
 #include <X11/Xlib.h>
@@ -156,4 +164,88 @@ TEST(OffscreenApplication, MovesAreReportedWhenMessagesArePumpedAndCallsAreLogge
 	EXPECT_TRUE(App.EnumerateMonitors(Monitors));
 	EXPECT_EQ(Monitors.Num(), 0);
 	Window->Destroy();
+}
+
+TEST(Clipboard, CopiedTextIsPastedAgainAndARefusalIsLogged)
+{
+	ASSERT_EQ(FPlatformApplication::Get().GetBackend(), EPlatformBackend::Offscreen);
+	FOffscreenApplication& App = static_cast<FOffscreenApplication&>(FPlatformApplication::Get());
+	FString Pasted = TEXT("stale");
+	FPlatformApplicationMisc::ClipboardPaste(Pasted);
+	EXPECT_TRUE(Pasted.IsEmpty());
+
+	const FString Text = FString(u8"Größe: 5 € \u2014 \U0001F600");
+	FPlatformApplicationMisc::ClipboardCopy(*Text);
+	for (int32 Paste = 0; Paste < 2; ++Paste)
+	{
+		FPlatformApplicationMisc::ClipboardPaste(Pasted);
+		EXPECT_EQ(Pasted, Text);
+	}
+	FPlatformApplicationMisc::ClipboardCopy(TEXT(""));
+	FPlatformApplicationMisc::ClipboardPaste(Pasted);
+	EXPECT_TRUE(Pasted.IsEmpty());
+
+	FLogCapture Log;
+	App.SetClipboardFailure(1418);
+	FPlatformApplicationMisc::ClipboardCopy(TEXT("refused"));
+	EXPECT_EQ(Log.Count(TEXT("SetClipboardData failed with error code 1418"), ELogVerbosity::Error), 1);
+	App.SetClipboardFailure(0);
+	FPlatformApplicationMisc::ClipboardCopy(TEXT("kept"));
+	App.SetClipboardReadable(false);
+	FPlatformApplicationMisc::ClipboardPaste(Pasted);
+	EXPECT_TRUE(Pasted.IsEmpty());
+	App.SetClipboardReadable(true);
+	FPlatformApplicationMisc::ClipboardPaste(Pasted);
+	EXPECT_EQ(Pasted, FString(TEXT("kept")));
+}
+
+TEST(X11Application, TheClipboardIsSharedWithOtherClients)
+{
+	KestoTest::FScopedXvfb Server;
+	ASSERT_TRUE(Server.IsRunning());
+	TUniquePtr<FGenericApplication> App = FPlatformApplication::MakeX11(FString(Server.GetDisplay().c_str()));
+	ASSERT_TRUE(App.IsValid());
+	const std::string Xclip = "xclip -display " + Server.GetDisplay() + " -selection clipboard";
+
+	// Ours, read by xclip while we answer its request.
+	const FString Ours = FString(u8"from KESTO: Größe 5 €");
+	ASSERT_EQ(App->SetClipboardText(Ours), 0);
+	std::string Read;
+	std::thread Reader([&] {
+		if (FILE* Pipe = popen((Xclip + " -o").c_str(), "r"))
+		{
+			char Buffer[256];
+			size_t Got = 0;
+			while ((Got = fread(Buffer, 1, sizeof(Buffer), Pipe)) > 0) Read.append(Buffer, Got);
+			pclose(Pipe);
+		}
+	});
+	std::atomic<bool> bDone{false};
+	std::thread Watch([&] { Reader.join(); bDone = true; });
+	for (int32 I = 0; I < 1000 && !bDone; ++I)
+	{
+		App->WaitForEvents(0.01);
+		App->PumpMessages();
+	}
+	Watch.join();
+	EXPECT_EQ(Read, Ours.ToUTF8());
+	FString Pasted;
+	EXPECT_TRUE(App->GetClipboardText(Pasted));
+	EXPECT_EQ(Pasted, Ours);
+
+	// xclip's, read by us; xclip then owns the clipboard and answers one request.
+	const std::string Theirs = "from xclip: naïve ☕";
+	ASSERT_EQ(std::system(("printf '%s' '" + Theirs + "' | " + Xclip + " -i -loops 1").c_str()), 0);
+	Display* D = XOpenDisplay(Server.GetDisplay().c_str());
+	ASSERT_NE(D, nullptr);
+	const Atom Clipboard = XInternAtom(D, "CLIPBOARD", False);
+	const ::Window OurOwner = XGetSelectionOwner(D, Clipboard);
+	for (int32 I = 0; I < 500 && XGetSelectionOwner(D, Clipboard) == OurOwner; ++I)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	XCloseDisplay(D);
+	App->PumpMessages();
+	EXPECT_TRUE(App->GetClipboardText(Pasted));
+	EXPECT_EQ(Pasted.ToUTF8(), Theirs);
 }

@@ -64,6 +64,10 @@ public:
 	// The system's own list of monitor rectangles, in its order (which need not be the
 	// display metrics' order); false when the system cannot enumerate.
 	virtual bool EnumerateMonitors(TArray<FPlatformRect>& OutMonitors) const = 0;
+	// The system clipboard's text. Setting answers 0, or the system's error code when it
+	// refused the text; getting answers false when there is no text or no clipboard.
+	virtual int32 SetClipboardText(const FString& Text) = 0;
+	virtual bool GetClipboardText(FString& OutText) = 0;
 
 	void SetMessageHandler(FGenericApplicationMessageHandler* Handler) { MessageHandler = Handler; }
 	FGenericApplicationMessageHandler* GetMessageHandler() const { return MessageHandler; }
@@ -122,6 +126,12 @@ public:
 	void SetDisplayMetrics(const FDisplayMetrics& InMetrics);
 	bool EnumerateMonitors(TArray<FPlatformRect>& OutMonitors) const override;
 	void SetMonitorEnumeration(const TArray<FPlatformRect>& InMonitors, bool bInSucceeds = true);
+	// A clipboard of the process's own; a test can make the system refuse with an error
+	// code (0: accept) or have no clipboard to read.
+	int32 SetClipboardText(const FString& Text) override;
+	bool GetClipboardText(FString& OutText) override;
+	void SetClipboardFailure(int32 ErrorCode) { ClipboardFailure = ErrorCode; }
+	void SetClipboardReadable(bool bReadable) { bClipboardReadable = bReadable; }
 
 	// For the windows: a move the next pump reports.
 	void QueueMove(const TSharedRef<FGenericWindow>& Window);
@@ -131,6 +141,9 @@ private:
 	TArray<FPlatformRect> Enumeration;
 	bool bEnumerationSucceeds = true;
 	TArray<TWeakPtr<FGenericWindow>> PendingMoves;
+	TOptional<FString> Clipboard;
+	int32 ClipboardFailure = 0;
+	bool bClipboardReadable = true;
 };
 
 class FPlatformApplication
