@@ -207,11 +207,9 @@ TEST_F(FGameWindowTest, SetPositionMovesThenForcesThenBringsToFrontAndTheMoveSho
 	EXPECT_EQ(RaiseEventWithResult<FVector2D>(UGPF::StaticClass()->GetDefaultObject(), FName(TEXT("GetWindowPosition"))), FVector2D(-300, 20));
 }
 
-TEST_F(FGameWindowTest, ModesMaximisingFrameAndResolution)
+TEST_F(FGameWindowTest, IsFullscreenIsTrueInWindowedModeAndFalseOnlyInExclusiveFullscreen)
 {
 	FGameWindow::Get();
-	Native().ClearCallLog();
-	// Windowed counts as "fullscreen"; only exclusive fullscreen does not.
 	const struct
 	{
 		EWindowMode::Type Mode;
@@ -222,6 +220,13 @@ TEST_F(FGameWindowTest, ModesMaximisingFrameAndResolution)
 		Native().SetWindowMode(Row.Mode);
 		EXPECT_EQ(UGPF::IsFullscreen(), Row.bIsFullscreen) << int(Row.Mode);
 	}
+}
+
+TEST_F(FGameWindowTest, MaximisingTheFrameAndTheResolution)
+{
+	FGameWindow::Get();
+	Native().SetWindowMode(EWindowMode::Fullscreen);
+	Native().ClearCallLog();
 
 	EXPECT_FALSE(UGPF::IsWindowMaximized());
 	UGPF::Maximize();

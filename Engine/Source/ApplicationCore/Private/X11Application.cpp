@@ -180,6 +180,21 @@ namespace
 				Info.DPI = Dpi;
 				Out.MonitorInfo.Add(Info);
 			}
+			// The window manager's work area (the desktop without panels and docks), where it
+			// publishes one: each monitor's part of it.
+			if (const TOptional<FPlatformRect> WorkArea = ReadWorkArea())
+			{
+				for (FMonitorInfo& Info : Out.MonitorInfo)
+				{
+					const FPlatformRect& R = Info.DisplayRect;
+					const FPlatformRect Part(FMath::Max(R.Left, WorkArea->Left), FMath::Max(R.Top, WorkArea->Top),
+						FMath::Min(R.Right, WorkArea->Right), FMath::Min(R.Bottom, WorkArea->Bottom));
+					if (Part.Right > Part.Left && Part.Bottom > Part.Top)
+					{
+						Info.WorkArea = Part;
+					}
+				}
+			}
 			bool bAnyPrimary = false;
 			for (const FMonitorInfo& Info : Out.MonitorInfo) bAnyPrimary |= Info.bIsPrimary;
 			if (!bAnyPrimary) Out.MonitorInfo[0].bIsPrimary = true;
@@ -262,6 +277,27 @@ namespace
 		}
 
 	private:
+		// _NET_WORKAREA of the first desktop: x, y, width, height.
+		TOptional<FPlatformRect> ReadWorkArea() const
+		{
+			Atom Type = 0;
+			int Format = 0;
+			unsigned long Count = 0, After = 0;
+			unsigned char* Data = nullptr;
+			TOptional<FPlatformRect> Result;
+			if (XGetWindowProperty(XDisplay, RootWindow(XDisplay, Screen), XInternAtom(XDisplay, "_NET_WORKAREA", False), 0, 4, False,
+					XA_CARDINAL, &Type, &Format, &Count, &After, &Data) == Success && Data != nullptr && Format == 32 && Count == 4)
+			{
+				const long* V = reinterpret_cast<const long*>(Data);
+				Result = FPlatformRect(int32(V[0]), int32(V[1]), int32(V[0] + V[2]), int32(V[1] + V[3]));
+			}
+			if (Data != nullptr)
+			{
+				XFree(Data);
+			}
+			return Result;
+		}
+
 		int32 ReadDpi() const
 		{
 			const char* Value = XGetDefault(XDisplay, "Xft", "dpi");

@@ -13,6 +13,7 @@
 
 // Xlib's macros (None, Bool, Status) after every C++ header.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -139,6 +140,14 @@ TEST(X11Application, PresentsPixelsTakesClicksAndResizesUnderXvfb)
 	EXPECT_TRUE(App->EnumerateMonitors(Monitors));
 	ASSERT_EQ(Monitors.Num(), 1);
 	EXPECT_EQ(Monitors[0], FPlatformRect(0, 0, 1280, 1024));
+	// A work area published as a window manager would (a 40-pixel panel at the bottom).
+	const long WorkArea[4] = {0, 0, 1280, 984};
+	XChangeProperty(D, DefaultRootWindow(D), XInternAtom(D, "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
+		reinterpret_cast<const unsigned char*>(WorkArea), 4);
+	XSync(D, False);
+	App->GetDisplayMetrics(Metrics);
+	EXPECT_EQ(Metrics.MonitorInfo[0].WorkArea, FPlatformRect(0, 0, 1280, 984));
+	EXPECT_EQ(Metrics.MonitorInfo[0].DisplayRect, FPlatformRect(0, 0, 1280, 1024));
 	// Without a window manager nothing maximises, and there is no frame.
 	Window->Maximize();
 	EXPECT_FALSE(Window->IsMaximized());
