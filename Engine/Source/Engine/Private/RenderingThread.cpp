@@ -9,6 +9,8 @@
 
 #include "HAL/Runnable.h"
 #include "HAL/RunnableThread.h"
+#include "Engine/Texture.h"
+#include "Rendering/SlateTextureSource.h"
 
 namespace
 {
@@ -163,4 +165,22 @@ void FRenderCommandGate::Open()
 	std::lock_guard Lock(State->Mutex);
 	State->bOpen = true;
 	State->Changed.notify_all();
+}
+
+void FRHICommandListImmediate::ReadSurfaceData(const FTextureResource* Texture, FIntRect Rect, TArray<FColor>& OutData, FReadSurfaceDataFlags InFlags)
+{
+	OutData.Empty();
+	if (Texture == nullptr || InFlags.GetMip() != 0 || InFlags.GetCubeFace() != CubeFace_MAX || Rect.Min.X < 0 || Rect.Min.Y < 0
+		|| Rect.Width() <= 0 || Rect.Height() <= 0 || Rect.Max.X > Texture->SizeX || Rect.Max.Y > Texture->SizeY
+		|| Texture->Pixels.Num() != Texture->SizeX * Texture->SizeY)
+	{
+		return;
+	}
+	// Render commands write texture pixels under this lock; drawing reads them under it too.
+	FReadScopeLock Lock(ISlateTextureSource::GetPixelsLock());
+	OutData.Reserve(static_cast<int32>(Rect.Area()));
+	for (int32 y = Rect.Min.Y; y < Rect.Max.Y; ++y)
+	{
+		OutData.Append(Texture->Pixels.GetData() + int64(y) * Texture->SizeX + Rect.Min.X, Rect.Width());
+	}
 }

@@ -152,7 +152,7 @@ void UTexture2D::UpdateResource()
 		UE_LOG(LogTexture, Warning, TEXT("%s: mip 0 is locked, the resource is not updated"), *GetName());
 		return;
 	}
-	TUniquePtr<FTextureResource> NewResource = MakeUnique<FTextureResource>();
+	TSharedPtr<FTextureResource> NewResource = MakeShared<FTextureResource>();
 	NewResource->SizeX = Mip.SizeX;
 	NewResource->SizeY = Mip.SizeY;
 	NewResource->bSRGB = SRGB;
@@ -192,6 +192,17 @@ void UTextureRenderTarget2D::InitAutoFormat(uint32 InSizeX, uint32 InSizeY)
 	UpdateResourceImmediate(true);
 }
 
+void UTextureRenderTarget2D::InitCustomFormat(uint32 InSizeX, uint32 InSizeY, EPixelFormat InOverrideFormat, bool bInForceLinearGamma)
+{
+	SizeX = int32(FMath::Min(InSizeX, uint32(MAX_int32)));
+	SizeY = int32(FMath::Min(InSizeY, uint32(MAX_int32)));
+	OverrideFormat = InOverrideFormat;
+	bForceLinearGamma = bInForceLinearGamma;
+	const bool bEightBitColour = InOverrideFormat == PF_B8G8R8A8 || InOverrideFormat == PF_R8G8B8A8;
+	RenderTargetFormat = bEightBitColour ? (bInForceLinearGamma ? RTF_RGBA8 : RTF_RGBA8_SRGB) : RTF_RGBA16f;
+	UpdateResourceImmediate(true);
+}
+
 void UTextureRenderTarget2D::UpdateResourceImmediate(bool bClearRenderTarget)
 {
 	SRGB = IsSRGB();
@@ -205,7 +216,7 @@ void UTextureRenderTarget2D::UpdateResourceImmediate(bool bClearRenderTarget)
 	const bool bKeep = !bClearRenderTarget && Old != nullptr && Old->SizeX == SizeX && Old->SizeY == SizeY && Old->bSRGB == SRGB;
 	if (!bKeep)
 	{
-		TUniquePtr<FTextureRenderTargetResource> NewResource = MakeUnique<FTextureRenderTargetResource>();
+		TSharedPtr<FTextureRenderTargetResource> NewResource = MakeShared<FTextureRenderTargetResource>();
 		NewResource->SizeX = SizeX;
 		NewResource->SizeY = SizeY;
 		NewResource->bSRGB = SRGB;
@@ -265,6 +276,7 @@ void UCanvas::K2_DrawTexture(UTexture* RenderTexture, FVector2D ScreenPosition, 
 	FVector2D CoordinateSize, FLinearColor RenderColor, EBlendMode BlendMode, float Rotation, FVector2D PivotPoint)
 {
 	FTextureRenderTargetResource* Res = Target ? Target->GameThread_GetRenderTargetResource() : nullptr;
+	FReadScopeLock PixelsLock(ISlateTextureSource::GetPixelsLock());
 	FSlateTexturePixels Source;
 	if (Res == nullptr || RenderTexture == nullptr || !RenderTexture->GetSlateTexturePixels(Source) || !(ScreenSize.X > 0.0) ||
 		!(ScreenSize.Y > 0.0) || ScreenPosition.ContainsNaN() ||

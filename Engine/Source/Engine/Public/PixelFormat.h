@@ -10,6 +10,9 @@ enum EPixelFormat : uint8
 	PF_A32B32G32R32F = 1,
 	PF_B8G8R8A8 = 2,
 	PF_G8 = 3,
+	PF_DXT1 = 5,
+	PF_FloatRGBA = 10,
+	PF_R16F = 21,
 	PF_R8G8B8A8 = 30,
 	PF_MAX = 92,
 };

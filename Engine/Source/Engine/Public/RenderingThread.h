@@ -10,11 +10,61 @@
 #include <utility>
 
 #include "CoreMinimal.h"
+#include "Math/IntRect.h"
 #include "Templates/Function.h"
 
-// What a command receives; nothing is recorded in it here.
+class FTextureResource;
+struct FColor;
+
+enum ERangeCompressionMode : uint8
+{
+	RCM_UNorm,
+	RCM_SNorm,
+	RCM_MinMaxNorm,
+	RCM_MinMax,
+};
+
+enum ECubeFace : uint8
+{
+	CubeFace_PosX,
+	CubeFace_NegX,
+	CubeFace_PosY,
+	CubeFace_NegY,
+	CubeFace_PosZ,
+	CubeFace_NegZ,
+	CubeFace_MAX,
+};
+
+// How a read-back converts. Texture pixels here are 8-bit already, so the range and the
+// linear-to-gamma choice change nothing; a cube face or a mip other than 0 reads nothing.
+class FReadSurfaceDataFlags
+{
+public:
+	explicit FReadSurfaceDataFlags(ERangeCompressionMode InCompressionMode = RCM_UNorm, ECubeFace InCubeFace = CubeFace_MAX)
+		: CompressionMode(InCompressionMode), CubeFace(InCubeFace)
+	{
+	}
+	void SetLinearToGamma(bool bValue) { bLinearToGamma = bValue; }
+	bool GetLinearToGamma() const { return bLinearToGamma; }
+	void SetMip(uint8 InMip) { Mip = InMip; }
+	uint8 GetMip() const { return Mip; }
+	ECubeFace GetCubeFace() const { return CubeFace; }
+	ERangeCompressionMode GetCompressionMode() const { return CompressionMode; }
+
+private:
+	ERangeCompressionMode CompressionMode;
+	ECubeFace CubeFace;
+	bool bLinearToGamma = true;
+	uint8 Mip = 0;
+};
+
+// What a command receives.
 class FRHICommandListImmediate
 {
+public:
+	// The rectangle's pixels of a texture resource, B, G, R, A, rows top first (render thread).
+	// Nothing (an empty array) for no resource or a rectangle outside it.
+	void ReadSurfaceData(const FTextureResource* Texture, FIntRect Rect, TArray<FColor>& OutData, FReadSurfaceDataFlags InFlags);
 };
 
 namespace KestoRendering

@@ -318,6 +318,8 @@ namespace
 void FSlateCairoRenderer::Render(const FSlateWindowElementList& List, int32 Width, int32 Height, const FLinearColor& ClearColor,
 	FSlateImage& OutImage)
 {
+	// Texture pixels that render commands write stay still while this frame reads them.
+	FReadScopeLock PixelsLock(ISlateTextureSource::GetPixelsLock());
 	Width = std::max(1, Width);
 	Height = std::max(1, Height);
 	OutImage.Width = Width;

@@ -2,6 +2,12 @@
 
 #include <cmath>
 
+FRWLock& ISlateTextureSource::GetPixelsLock()
+{
+	static FRWLock* Lock = new FRWLock();
+	return *Lock;
+}
+
 FLinearColor FSlateTexturePixels::Texel(int32 X, int32 Y) const
 {
 	const FColor C = Pixels[int64(Y) * Width + X];

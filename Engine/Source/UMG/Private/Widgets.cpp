@@ -13,6 +13,8 @@ KESTO_IMPLEMENT_ENUM(ESlateVisibility, "/Script/UMG")
 	B.Value(ESlateVisibility::SelfHitTestInvisible, "SelfHitTestInvisible");
 }
 
+KESTO_IMPLEMENT_DELEGATE_SIGNATURE(FGetLinearColor, "/Script/UMG")
+
 KESTO_IMPLEMENT_CLASS(UWidget, "/Script/UMG", CLASS_Abstract)
 {
 	B.Property(&UWidget::Visibility, "Visibility", UP::EditAnywhere | UP::BlueprintReadWrite);

@@ -9,3 +9,5 @@ FCoreDelegates::FRegisterEncryptionKeyMulticastDelegate& FCoreDelegates::GetRegi
 
 // Never destroyed: a fatal error may come during static destruction.
 FSimpleMulticastDelegate& FCoreDelegates::OnHandleSystemError = *new FSimpleMulticastDelegate();
+FSimpleMulticastDelegate& FCoreDelegates::ApplicationWillEnterBackgroundDelegate = *new FSimpleMulticastDelegate();
+FSimpleMulticastDelegate& FCoreDelegates::ApplicationHasEnteredForegroundDelegate = *new FSimpleMulticastDelegate();

@@ -92,6 +92,11 @@ public:
 	// another thread may hold.
 	static FSimpleMulticastDelegate& OnHandleSystemError;
 
+	// The application goes to the background / has come back (mobile platforms; nothing
+	// broadcasts them on Linux, but listeners subscribe the same way).
+	static FSimpleMulticastDelegate& ApplicationWillEnterBackgroundDelegate;
+	static FSimpleMulticastDelegate& ApplicationHasEnteredForegroundDelegate;
+
 	// (key GUID, AES-256 key): a key for encrypted packages; the pak layer's key store listens.
 	using FRegisterEncryptionKeyMulticastDelegate = TCoreMulticastDelegate<const FGuid&, const FAES::FAESKey&>;
 	static FRegisterEncryptionKeyMulticastDelegate& GetRegisterEncryptionKeyMulticastDelegate();

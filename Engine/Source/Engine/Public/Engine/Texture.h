@@ -65,6 +65,22 @@ public:
 	uint32 GetSizeY() const { return uint32(SizeY); }
 };
 
+enum TextureCompressionSettings : uint8
+{
+	TC_Default,
+	TC_Normalmap,
+	TC_Masks,
+	TC_Grayscale,
+	TC_Displacementmap,
+	TC_VectorDisplacementmap,
+	TC_HDR,
+	TC_EditorIcon,
+	TC_Alpha,
+	TC_DistanceFieldFont,
+	TC_HDR_Compressed,
+	TC_BC7,
+};
+
 class UTexture : public UObject, public ISlateTextureSource
 {
 	KESTO_DECLARE_CLASS(UTexture, UObject)
@@ -78,17 +94,21 @@ public:
 	TextureAddress AddressY = TA_Wrap;
 	TextureGroup LODGroup = TEXTUREGROUP_World;
 	ETextureMipLoadOptions MipLoadOptions = ETextureMipLoadOptions::Default;
+	TextureCompressionSettings CompressionSettings = TC_Default;
 
 	// Makes the render resource again from the source data (the pixels drawing sees).
 	virtual void UpdateResource() {}
 	// None until the first UpdateResource.
 	FTextureResource* GetResource() const { return Resource.Get(); }
+	// For render commands: a queued command keeps the resource it works on alive, whatever
+	// happens to the texture meanwhile.
+	TSharedPtr<FTextureResource> GetSharedResource() const { return Resource; }
 	// How many times the resource was made.
 	uint32 GetResourceUpdateCount() const { return ResourceUpdates; }
 
 	bool GetSlateTexturePixels(FSlateTexturePixels& Out) const override;
 
 protected:
-	TUniquePtr<FTextureResource> Resource;
+	TSharedPtr<FTextureResource> Resource;
 	uint32 ResourceUpdates = 0;
 };

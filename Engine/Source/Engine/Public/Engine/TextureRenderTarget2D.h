@@ -46,9 +46,15 @@ public:
 	ETextureRenderTargetFormat RenderTargetFormat = RTF_RGBA16f;
 	bool bAutoGenerateMips = false;
 	bool bCanCreateUAV = false;
+	// The format InitCustomFormat asked for (PF_Unknown: the render-target format's own).
+	EPixelFormat OverrideFormat = PF_Unknown;
+	bool bForceLinearGamma = false;
 
 	// Sets the size (and RTF_RGBA16f) and makes the resource cleared to ClearColor.
 	void InitAutoFormat(uint32 InSizeX, uint32 InSizeY);
+	// Sets the size and the format, then makes the resource cleared to ClearColor. 8-bit
+	// colour holds sRGB-encoded bytes unless bInForceLinearGamma.
+	void InitCustomFormat(uint32 InSizeX, uint32 InSizeY, EPixelFormat InOverrideFormat, bool bInForceLinearGamma);
 	// Makes the resource at the size, cleared to ClearColor when bClearRenderTarget (else the
 	// pixels a same-sized resource had are kept). Sides outside 1..16384 leave no resource.
 	void UpdateResourceImmediate(bool bClearRenderTarget = true);

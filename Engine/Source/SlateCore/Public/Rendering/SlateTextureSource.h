@@ -4,6 +4,7 @@
 // offer theirs to the renderer, the canvas samples them into render targets.
 
 #include "CoreMinimal.h"
+#include "HAL/CriticalSection.h"
 #include "Math/Color.h"
 
 // A view of B, G, R, A pixels, rows top first, straight alpha.
@@ -28,6 +29,9 @@ class ISlateTextureSource
 {
 public:
 	virtual ~ISlateTextureSource() = default;
+	// Held shared by whoever reads texture pixels on the game thread (a render, a canvas
+	// draw), exclusively by the render thread's commands that write them.
+	static FRWLock& GetPixelsLock();
 	// False when there is nothing to draw yet (no pixels uploaded).
 	virtual bool GetSlateTexturePixels(FSlateTexturePixels& Out) const = 0;
 };

@@ -91,3 +91,6 @@ protected:
 	virtual void OnSlotAdded(UPanelSlot*) {}
 	virtual void OnSlotRemoved(UPanelSlot*) {}
 };
+
+// A property binding's getter of a linear colour (bound by name to a function of an object).
+DECLARE_DYNAMIC_DELEGATE_RetVal(FLinearColor, FGetLinearColor);

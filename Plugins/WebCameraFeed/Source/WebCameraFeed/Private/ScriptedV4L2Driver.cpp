@@ -44,18 +44,54 @@ namespace
 		return -1;
 	}
 
-	// The offset of each start-of-image marker in a run of JPEG frames.
-	TArray<int64> JpegStarts(const TArray<uint8>& Bytes, int64 From)
+	// Where the JPEG frame starting at Start ends: after its end marker, or where the next
+	// frame's start marker cuts it short. -1 while the bytes so far do not tell (a FIFO that
+	// is still filling). Segments are walked by their lengths (their bytes may hold FF D8),
+	// the entropy-coded data up to the first marker that is neither a stuffed byte nor a restart.
+	int64 JpegFrameEnd(const TArray<uint8>& Bytes, int64 Start)
 	{
-		TArray<int64> Starts;
-		for (int64 i = From; i + 1 < Bytes.Num(); ++i)
+		const int64 N = Bytes.Num();
+		int64 i = Start + 2;
+		while (i + 1 < N)
 		{
-			if (Bytes[i] == 0xFF && Bytes[i + 1] == 0xD8)
+			if (Bytes[i] != 0xFF)
 			{
-				Starts.Add(i);
+				return i; // not a marker: a damaged frame ends here
+			}
+			const uint8 Marker = Bytes[i + 1];
+			if (Marker == 0xD8)
+			{
+				return i; // the next frame starts: this one was cut
+			}
+			if (Marker == 0xD9)
+			{
+				return i + 2;
+			}
+			if (Marker == 0xFF || Marker == 0x01 || (Marker >= 0xD0 && Marker <= 0xD7))
+			{
+				i += Marker == 0xFF ? 1 : 2;
+				continue;
+			}
+			if (i + 3 >= N)
+			{
+				return -1;
+			}
+			const int64 Length = (int64(Bytes[i + 2]) << 8) | Bytes[i + 3];
+			i += 2 + Length;
+			if (Marker != 0xDA)
+			{
+				continue;
+			}
+			while (i + 1 < N)
+			{
+				if (Bytes[i] == 0xFF && Bytes[i + 1] != 0x00 && !(Bytes[i + 1] >= 0xD0 && Bytes[i + 1] <= 0xD7))
+				{
+					break;
+				}
+				++i;
 			}
 		}
-		return Starts;
+		return -1;
 	}
 }
 
@@ -95,7 +131,9 @@ struct FScriptedV4L2Driver::FCamera
 	std::chrono::steady_clock::time_point NextSourceFrame{};
 
 	uint32 BytesPerLine() const { return IsJpegFormat(Config.PixelFormat) ? 0 : Width * BytesPerPixel(Config.PixelFormat); }
-	uint32 SizeImage() const { return Width * Height * BytesPerPixel(Config.PixelFormat); }
+	// A compressed frame's bound leaves room for the headers of small frames, as camera
+	// drivers' bounds do.
+	uint32 SizeImage() const { return Width * Height * BytesPerPixel(Config.PixelFormat) + (IsJpegFormat(Config.PixelFormat) ? 65536u : 0u); }
 
 	void FillFormat(v4l2_pix_format& Pix) const
 	{
@@ -338,25 +376,26 @@ void FScriptedV4L2Driver::PullSource(FCamera& Cam)
 	TArray<uint8> Frame;
 	if (bJpeg)
 	{
-		const TArray<int64> Starts = JpegStarts(Cam.SourceBytes, Cam.SourceOffset);
-		if (Starts.Num() == 0)
+		int64 Start = Cam.SourceOffset;
+		while (Start + 1 < Cam.SourceBytes.Num() && !(Cam.SourceBytes[Start] == 0xFF && Cam.SourceBytes[Start + 1] == 0xD8))
 		{
+			++Start; // padding between frames
+		}
+		if (Start + 1 >= Cam.SourceBytes.Num())
+		{
+			Cam.SourceOffset = Cam.SourceFd < 0 ? 0 : Start;
 			return;
 		}
-		int64 End;
-		if (Starts.Num() >= 2)
+		int64 End = JpegFrameEnd(Cam.SourceBytes, Start);
+		if (End < 0)
 		{
-			End = Starts[1];
+			if (Cam.SourceFd >= 0)
+			{
+				return; // the rest of the frame is still to come
+			}
+			End = Cam.SourceBytes.Num(); // a file's last frame, cut
 		}
-		else if (Cam.SourceFd < 0)
-		{
-			End = Cam.SourceBytes.Num(); // the file's last frame
-		}
-		else
-		{
-			return; // a FIFO's newest frame is whole once the next one starts
-		}
-		Frame.Append(Cam.SourceBytes.GetData() + Starts[0], static_cast<int32>(End - Starts[0]));
+		Frame.Append(Cam.SourceBytes.GetData() + Start, static_cast<int32>(End - Start));
 		Cam.SourceOffset = End;
 	}
 	else
@@ -628,6 +667,11 @@ FString FScriptedV4L2Driver::DescribeFrameFile(const FString& Path, FScriptedCam
 			if (Width < 1 || Height < 1)
 			{
 				break;
+			}
+			if (Bytes[i + 9] != 3)
+			{
+				// Cameras send colour; libv4lconvert decodes nothing else.
+				return FString::Printf(TEXT("'%s' is not a colour JPEG (ImageMagick: -type TrueColor)"), *Path);
 			}
 			Camera.PixelFormat = V4L2_PIX_FMT_MJPEG;
 			Camera.Sizes = {FIntPoint(Width, Height)};

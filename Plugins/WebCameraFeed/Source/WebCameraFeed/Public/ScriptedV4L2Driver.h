@@ -23,7 +23,7 @@ struct FScriptedCamera
 	uint32 PixelFormat = 0; // V4L2_PIX_FMT_*: YUYV, UYVY, RGB24, MJPEG
 	TArray<FIntPoint> Sizes;
 	// A frame file or a FIFO of frames ("" for pushed frames only): uncompressed frames are
-	// cut by the size set up; JPEG frames by their start markers.
+	// cut by the size set up; JPEG frames by their markers.
 	FString FrameSource;
 	// Frames a second the source delivers at most.
 	double FramesPerSecond = 30.0;

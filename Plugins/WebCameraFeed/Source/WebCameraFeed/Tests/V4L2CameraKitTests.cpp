@@ -263,6 +263,28 @@ TEST(V4L2CameraKit, FramesFromAFileLoopAndFromAFifoAsTheyAreWritten)
 		}
 	}
 	{
+		// A run of two JPEG frames, as the KESTO switch takes it: cut at each start marker.
+		const TArray<uint8> Jpeg = Frame(Picture, "jpeg");
+		std::string Run(reinterpret_cast<const char*>(Jpeg.GetData()), Jpeg.Num());
+		KestoTest::WriteFile(Dir.Native("frames.jpg"), Run + Run);
+		FScriptedCamera Cam;
+		ASSERT_TRUE(FScriptedV4L2Driver::DescribeFrameFile(Dir.Path("frames.jpg"), Cam).IsEmpty());
+		EXPECT_EQ(Cam.Sizes, (TArray<FIntPoint>{FIntPoint(16, 8)}));
+		Cam.FramesPerSecond = 1000;
+		auto Driver = MakeShared<FScriptedV4L2Driver>();
+		Driver->AddCamera(Cam);
+		FV4L2CameraKit Kit(Driver);
+		ASSERT_TRUE(Kit.SetupDevice(0, 16, 8));
+		for (int i = 0; i < 3; ++i)
+		{
+			ASSERT_TRUE(WaitForFrame(Kit, 0));
+			EXPECT_LE(MaxDifference(Kit.GetPixels(0), Expected.GetData(), Expected.Num()), 24);
+		}
+		FScriptedCamera NotJpeg;
+		EXPECT_FALSE(FScriptedV4L2Driver::DescribeFrameFile(Dir.Path("frames.rgb"), NotJpeg).IsEmpty());
+		EXPECT_FALSE(FScriptedV4L2Driver::DescribeFrameFile(Dir.Path("missing.jpg"), NotJpeg).IsEmpty());
+	}
+	{
 		const std::string Fifo = Dir.Native("frames.fifo");
 		ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
 		auto Driver = MakeShared<FScriptedV4L2Driver>();

@@ -91,8 +91,7 @@ TEST(BarcodeTable, OursReadsWhatThePeerReadsAndNothingElse)
 		ASSERT_TRUE(LoadPng(Path, Image)) << Case.Name;
 
 		TArray<FZXingScanResult> Results;
-		ZXingForUE4::DecodePixels(reinterpret_cast<const uint8*>(Image.Pixels.GetData()), Image.Width, Image.Height,
-			ZXingForUE4::EPixelLayout::BGRX, Results);
+		UZXingScanner::Decode(TextureOf(Image), Results, FVector4(0, 0, 0, 0));
 		const std::string Ours = Results.Num() > 0 ? std::string(TCHAR_TO_UTF8(*Results[0].Text.ToString())) : std::string();
 		const bool bFormat = Results.Num() > 0 && Results[0].Format == Case.Format;
 		const std::string Peer = Zbar(Path);
