@@ -633,7 +633,9 @@ namespace
 		Event.xclient.data.l[1] = CurrentTime;
 		XSendEvent(D, RootWindow(D, App.GetScreen()), False, SubstructureRedirectMask | SubstructureNotifyMask, &Event);
 		XRaiseWindow(D, Handle);
-		if (bVisible)
+		// Focusing a window that is not viewable is an X error, which ends the program.
+		XWindowAttributes Attributes{};
+		if (XGetWindowAttributes(D, Handle, &Attributes) != 0 && Attributes.map_state == IsViewable)
 		{
 			XSetInputFocus(D, Handle, RevertToParent, CurrentTime);
 		}

@@ -140,6 +140,22 @@ TEST(GameWindowUnderXvfb, SizePixelsClicksAndAResizeToPortraitMatchTheOffscreenI
 	App.Tick();
 	ExpectScreenMatches("portrait");
 
+	// Moved and raised by the program: the server has it there, and the window records the
+	// position once the server reports the move.
+	TSharedRef<SWindow> GameWindow = FGameWindow::Get().GetWindow();
+	GameWindow->MoveWindowTo(FVector2D(40, 30));
+	GameWindow->HACK_ForceToFront();
+	GameWindow->BringToFront(true);
+	for (int32 I = 0; I < 100 && GameWindow->GetPositionInScreen() != FVector2D(40, 30); ++I)
+	{
+		App.GetPlatformApplication().WaitForEvents(0.01);
+		App.Tick();
+	}
+	EXPECT_EQ(GameWindow->GetPositionInScreen(), FVector2D(40, 30));
+	XGetWindowAttributes(D, Ours, &Attributes);
+	EXPECT_EQ(Attributes.x, 40);
+	EXPECT_EQ(Attributes.y, 30);
+
 	XCloseDisplay(D);
 	Screen->RemoveFromRoot();
 	FGameWindow::Destroy();
