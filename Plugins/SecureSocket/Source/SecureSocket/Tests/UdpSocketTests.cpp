@@ -100,7 +100,9 @@ TEST(UdpSocket, SendsPortsNamesAndListening)
 	Client.Socket->Send(TEXT("127.0.0.1"), 0, TEXT("nowhere"), true, false);
 	Client.Socket->Send(TEXT("127.0.0.1"), PeerPort, TEXT("Hi"), true, false);
 	Client.Socket->Send(TEXT("127.0.0.1"), PeerPort, TEXT("Hi"), false, false);
-	EXPECT_EQ(Collect(Peer, 3, 1.0), (std::vector<std::string>{std::string("Hi\0", 3), std::string("H\0i\0\0\0", 6)}));
+	// The refused and portless sends cannot reach the peer: wait for the two that can, with room
+	// for a loaded machine, so that none of them is left to arrive in the next step.
+	EXPECT_EQ(Collect(Peer, 2, 10.0), (std::vector<std::string>{std::string("Hi\0", 3), std::string("H\0i\0\0\0", 6)}));
 
 	// Three sends to a name that is not cached: one query, then in call order.
 	std::atomic<int> Queries{0};
@@ -124,7 +126,7 @@ TEST(UdpSocket, SendsPortsNamesAndListening)
 	Client.Socket->SendBinary(TEXT("gone.test"), PeerPort, TArray<uint8>({'x'}), false);
 	ASSERT_TRUE(PumpUntil([&] { return Queries.load() >= 2; }));
 	PumpFor(0.05);
-	EXPECT_EQ(Collect(Peer, 3, 2.0), (std::vector<std::string>{"one", "two", "three"}));
+	EXPECT_EQ(Collect(Peer, 3, 10.0), (std::vector<std::string>{"one", "two", "three"}));
 	EXPECT_EQ(Queries.load(), 2);
 	ISocketSubsystem::Get()->ResetResolver();
 	ISocketSubsystem::Get()->RemoveHostNameFromCache("udp.test");
