@@ -5,8 +5,8 @@
 // BM_RailwayGenerationRatio builds both rings in each iteration and reports the
 // ratio of their times (2 when the cost is linear in the points). MoveTrains is
 // timed for 3 × 8 trains of 5 pieces, all placed and all culled, on splines of 100
-// and 10,000 points; BM_MoveTrainsPointRatio reports the 10,000-point time over the
-// 100-point time (the distance lookups are binary searches, so near 1).
+// and 10,000 points 1,500 apart; BM_MoveTrainsPointRatio reports the 10,000-point
+// time over the 100-point time (the distance lookups are binary searches, so near 1).
 
 #include <benchmark/benchmark.h>
 
@@ -175,7 +175,9 @@ namespace
 				Spline->AttachToComponent(Railway->GetRootComponent(), FAttachmentTransformRules::KeepRelativeTransform);
 				Spline->RegisterComponent();
 				Spline->ClearSplinePoints(false);
-				const double Radius = 100000.0 + 20000.0 * S;
+				// Points 1,500 apart, as a generated track's are: the trains cross a
+				// segment in the same time on both lengths.
+				const double Radius = Points * 1500.0 / (2.0 * UE_DOUBLE_PI) + 20000.0 * S;
 				for (int32 I = 0; I < Points; ++I)
 				{
 					const double A = 2.0 * UE_DOUBLE_PI * I / Points;

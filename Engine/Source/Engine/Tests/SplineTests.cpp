@@ -197,6 +197,36 @@ TEST_F(SplineTest, SplineMeshBoundsFollowTheCurve)
 	Mesh->MarkAsGarbage();
 }
 
+TEST_F(SplineTest, DistancesOnALongSplineWithAZeroLengthSegmentMapToTheirKeys)
+{
+	// Uneven steps and one point repeated: the lookup finds the segment first, then the step.
+	TArray<FVector> Points;
+	for (int32 I = 0; I < 3000; ++I)
+	{
+		const double A = 2.0 * UE_DOUBLE_PI * I / 3000.0;
+		const double R = 50000.0 + 3000.0 * std::sin(7.0 * A);
+		Points.Add(FVector(std::cos(A) * R, std::sin(A) * R, 0.0));
+		if (I == 1234)
+		{
+			Points.Add(Points.Last());
+		}
+	}
+	Spline->SetSplinePoints(Points, ESplineCoordinateSpace::Local, false);
+	Spline->SetClosedLoop(true);
+	const float Length = Spline->GetSplineLength();
+	ASSERT_GT(Length, 300000.0f);
+	for (int32 I = 1; I < 997; ++I)
+	{
+		const float D = Length * static_cast<float>(I) / 997.0f;
+		const float Key = Spline->GetInputKeyValueAtDistanceAlongSpline(D);
+		EXPECT_NEAR(Spline->GetDistanceAlongSplineAtSplineInputKey(Key), D, 0.5f) << I; // keys in float
+	}
+	// At the repeated point the key moves on past the empty segment.
+	const float AtRepeat = Spline->GetDistanceAlongSplineAtSplinePoint(1235);
+	EXPECT_NEAR(Spline->GetInputKeyValueAtDistanceAlongSpline(AtRepeat + 1.0f), 1235.0f, 0.1f);
+	EXPECT_EQ(Spline->GetInputKeyValueAtDistanceAlongSpline(Length * 2.0f), static_cast<float>(Points.Num()));
+}
+
 TEST(CurveFloatTest, InterpolationTangentsAndExtrapolation)
 {
 	UCurveFloat* Curve = NewObject<UCurveFloat>();
