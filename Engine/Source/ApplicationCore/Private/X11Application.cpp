@@ -1,5 +1,6 @@
 #include "GenericPlatform/GenericApplication.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xatom.h>
@@ -110,7 +111,14 @@ namespace
 			Hints.y = Definition.YDesiredPositionOnScreen;
 			Hints.width = Definition.WidthDesiredOnScreen;
 			Hints.height = Definition.HeightDesiredOnScreen;
+			if (Definition.bFixedSize)
+			{
+				Hints.flags |= PMinSize | PMaxSize;
+				Hints.min_width = Hints.max_width = FMath::Max(1, Definition.WidthDesiredOnScreen);
+				Hints.min_height = Hints.max_height = FMath::Max(1, Definition.HeightDesiredOnScreen);
+			}
 			XSetWMNormalHints(XDisplay, Handle, &Hints);
+			SetSystemHints(Handle, Definition);
 			TSharedRef<FX11Window> Window = MakeShared<FX11Window>(*this, Definition, Handle);
 			Window->SetTitle(Definition.Title);
 			Windows.Add(Window);
@@ -296,6 +304,46 @@ namespace
 				XFree(Data);
 			}
 			return Result;
+		}
+
+		// What X can be told beyond the size: decorations and functions (Motif hints, read by
+		// every common window manager), staying above others, opacity (for compositors).
+		void SetSystemHints(::Window Handle, const FGenericWindowDefinition& Definition)
+		{
+			enum : unsigned long
+			{
+				MwmHintsFunctions = 1 << 0,
+				MwmHintsDecorations = 1 << 1,
+				MwmFuncResize = 1 << 1,
+				MwmFuncMove = 1 << 2,
+				MwmFuncMinimize = 1 << 3,
+				MwmFuncMaximize = 1 << 4,
+				MwmFuncClose = 1 << 5,
+				MwmDecorAll = 1 << 0,
+			};
+			unsigned long Functions = MwmFuncMove;
+			if (!Definition.bFixedSize) Functions |= MwmFuncResize;
+			if (Definition.bSupportsMinimize) Functions |= MwmFuncMinimize;
+			if (Definition.bSupportsMaximize && !Definition.bFixedSize) Functions |= MwmFuncMaximize;
+			if (Definition.bHasCloseButton) Functions |= MwmFuncClose;
+			// flags, functions, decorations, input mode, status
+			long Motif[5] = {long(MwmHintsFunctions | MwmHintsDecorations), long(Functions),
+				Definition.bHasOSWindowBorder ? long(MwmDecorAll) : 0L, 0L, 0L};
+			const Atom MotifAtom = XInternAtom(XDisplay, "_MOTIF_WM_HINTS", False);
+			XChangeProperty(XDisplay, Handle, MotifAtom, MotifAtom, 32, PropModeReplace, reinterpret_cast<unsigned char*>(Motif), 5);
+			if (Definition.bIsTopmostWindow)
+			{
+				Atom AboveState = XInternAtom(XDisplay, "_NET_WM_STATE_ABOVE", False);
+				XChangeProperty(XDisplay, Handle, XInternAtom(XDisplay, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+					reinterpret_cast<unsigned char*>(&AboveState), 1);
+			}
+			if (Definition.bSupportsPerWindowOpacity)
+			{
+				const double Clamped = FMath::Clamp(double(Definition.Opacity), 0.0, 1.0);
+				unsigned long Opacity = static_cast<unsigned long>(Clamped * double(0xFFFFFFFFul));
+				XChangeProperty(XDisplay, Handle, XInternAtom(XDisplay, "_NET_WM_WINDOW_OPACITY", False), XA_CARDINAL, 32, PropModeReplace,
+					reinterpret_cast<unsigned char*>(&Opacity), 1);
+			}
 		}
 
 		int32 ReadDpi() const

@@ -14,6 +14,17 @@ void SWindow::Construct(const FArguments& InArgs)
 	bIsTopmost = InArgs._IsTopmostWindow;
 	bIsModal = InArgs._IsModal;
 	bFocusWhenFirstShown = InArgs._FocusWhenFirstShown;
+	bAdjustForDPI = InArgs._AdjustInitialSizeAndPositionForDPIScale;
+	AutoCenterRule = InArgs._AutoCenter;
+	SizingRule = InArgs._SizingRule;
+	Transparency = InArgs._SupportsTransparency;
+	Opacity = InArgs._InitialOpacity;
+	ActivationPolicy = InArgs._ActivationPolicy;
+	bUseOSWindowBorder = InArgs._UseOSWindowBorder;
+	bHasCloseButton = InArgs._HasCloseButton;
+	bHasMaximize = InArgs._SupportsMaximize;
+	bHasMinimize = InArgs._SupportsMinimize;
+	WindowType = InArgs._Type;
 	BackgroundColor = InArgs._BackgroundColor.IsSet() ? InArgs._BackgroundColor : TAttribute<FLinearColor>(FAppStyle::GetColor("WindowBackground"));
 	ChildSlot.AttachWidget(InArgs._Content);
 }
@@ -26,7 +37,29 @@ void SWindow::SetTitle(const FText& InTitle)
 
 void SWindow::ShowWindow()
 {
-	if (NativeWindow.IsValid()) NativeWindow->Show();
+	if (!NativeWindow.IsValid()) return;
+	NativeWindow->Show();
+	const bool bFirstShow = !bHasBeenShown;
+	bHasBeenShown = true;
+	if (bFirstShow && bFocusWhenFirstShown && ActivationPolicy != EWindowActivationPolicy::Never && FSlateApplication::IsInitialized())
+	{
+		FSlateApplication::Get().ActivateWindow(StaticCastSharedRef<SWindow>(AsShared()));
+	}
+}
+
+void SWindow::SetActive(bool bActive)
+{
+	if (bActive == bIsActive) return;
+	bIsActive = bActive;
+	if (bActive) WindowActivatedEvent.Broadcast();
+	else WindowDeactivatedEvent.Broadcast();
+}
+
+void SWindow::DestroyWindowImmediately()
+{
+	TSharedRef<SWindow> Self = StaticCastSharedRef<SWindow>(AsShared());
+	if (FSlateApplication::IsInitialized()) FSlateApplication::Get().DestroyWindowImmediately(Self);
+	else if (NativeWindow.IsValid()) NativeWindow->Destroy();
 }
 
 void SWindow::HideWindow()

@@ -87,10 +87,26 @@ TSharedRef<SWindow> FSlateApplication::AddWindow(TSharedRef<SWindow> Window, boo
 		Definition.HeightDesiredOnScreen = int32(Size.Y);
 		Definition.bIsTopmostWindow = Window->IsTopmostWindow();
 		Definition.bIsModalWindow = Window->IsModalWindow();
-		TSharedRef<FGenericWindow> Native = Platform.MakeWindow(Definition);
+		Definition.bFocusWhenFirstShown = Window->IsFocusedInitially();
+		Definition.bHasOSWindowBorder = Window->HasOSWindowBorder();
+		Definition.bFixedSize = Window->GetSizingRule() == ESizingRule::FixedSize;
+		Definition.bHasCloseButton = Window->HasCloseBox();
+		Definition.bSupportsMaximize = Window->HasMaximizeBox();
+		Definition.bSupportsMinimize = Window->HasMinimizeBox();
+		Definition.bSupportsPerWindowOpacity = Window->GetTransparencySupport() == EWindowTransparency::PerWindow;
+		Definition.Opacity = Window->GetOpacity();
 		FDisplayMetrics Metrics;
 		Platform.GetDisplayMetrics(Metrics);
-		Native->SetDPIScaleFactor(Metrics.GetDPIScaleAt(Definition.XDesiredPositionOnScreen, Definition.YDesiredPositionOnScreen));
+		const float Scale = Metrics.GetDPIScaleAt(Definition.XDesiredPositionOnScreen, Definition.YDesiredPositionOnScreen);
+		if (Window->ShouldAdjustInitialSizeAndPositionForDPIScale())
+		{
+			Definition.XDesiredPositionOnScreen = FMath::RoundToInt32(Position.X * Scale);
+			Definition.YDesiredPositionOnScreen = FMath::RoundToInt32(Position.Y * Scale);
+			Definition.WidthDesiredOnScreen = FMath::RoundToInt32(Size.X * Scale);
+			Definition.HeightDesiredOnScreen = FMath::RoundToInt32(Size.Y * Scale);
+		}
+		TSharedRef<FGenericWindow> Native = Platform.MakeWindow(Definition);
+		Native->SetDPIScaleFactor(Scale);
 		Window->SetNativeWindow(Native);
 	}
 	if (!Windows.Contains(Window))
@@ -100,14 +116,19 @@ TSharedRef<SWindow> FSlateApplication::AddWindow(TSharedRef<SWindow> Window, boo
 	if (bShowImmediately)
 	{
 		Window->ShowWindow();
-		if (Window->bFocusWhenFirstShown)
-		{
-			if (TSharedPtr<SWindow> Old = ActiveWindow.Pin()) Old->SetActive(false);
-			ActiveWindow = Window;
-			Window->SetActive(true);
-		}
 	}
 	return Window;
+}
+
+void FSlateApplication::ActivateWindow(const TSharedRef<SWindow>& Window)
+{
+	if (Window->GetActivationPolicy() == EWindowActivationPolicy::Never || ActiveWindow.Pin() == Window)
+	{
+		return;
+	}
+	if (TSharedPtr<SWindow> Old = ActiveWindow.Pin()) Old->SetActive(false);
+	ActiveWindow = Window;
+	Window->SetActive(true);
 }
 
 TSharedRef<SWindow> FSlateApplication::AddModalWindow(TSharedRef<SWindow> Window, const TSharedPtr<SWidget>&)
@@ -319,12 +340,7 @@ bool FSlateApplication::ProcessMouseButtonDownEvent(const TSharedRef<SWindow>& W
 {
 	LastCursorPosition = Event.GetScreenSpacePosition();
 	if (!PressedButtons.Contains(Event.GetEffectingButton())) PressedButtons.Add(Event.GetEffectingButton());
-	if (ActiveWindow.Pin() != Window)
-	{
-		if (TSharedPtr<SWindow> Old = ActiveWindow.Pin()) Old->SetActive(false);
-		ActiveWindow = Window;
-		Window->SetActive(true);
-	}
+	ActivateWindow(Window);
 	if (!GetMouseCaptor(Event.GetPointerIndex()).IsValid() && RoutePressOutsideMenus(Window, Event))
 	{
 		return true;
@@ -678,10 +694,17 @@ void FSlateApplication::OnWindowActivationChanged(const TSharedPtr<FGenericWindo
 {
 	TSharedPtr<SWindow> Window = FindWindow(Native);
 	if (!Window.IsValid()) return;
-	Window->SetActive(bActive);
-	if (bActive) ActiveWindow = Window;
+	if (bActive)
+	{
+		if (Window->GetActivationPolicy() == EWindowActivationPolicy::Never) return;
+		if (TSharedPtr<SWindow> Old = ActiveWindow.Pin(); Old.IsValid() && Old != Window) Old->SetActive(false);
+		ActiveWindow = Window;
+		Window->SetActive(true);
+	}
 	else
 	{
+		Window->SetActive(false);
+		if (ActiveWindow.Pin() == Window) ActiveWindow.Reset();
 		// A window that goes inactive loses its pointer captures.
 		for (auto It = Captors.CreateIterator(); It; ++It)
 		{

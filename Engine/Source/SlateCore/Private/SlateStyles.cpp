@@ -1,4 +1,5 @@
 #include "Fonts/SlateFontInfo.h"
+#include "Fonts/SlateTextLayout.h"
 #include "Styling/SlateStyle.h"
 #include "Styling/SlateStyleRegistry.h"
 #include "Styling/SlateTypes.h"
@@ -12,6 +13,13 @@
 namespace
 {
 	constexpr auto EditRW = UP::EditAnywhere | UP::BlueprintReadWrite;
+}
+
+KESTO_IMPLEMENT_ENUM(ETextJustify, SLATECORE_PACKAGE)
+{
+	B.Value(ETextJustify::Left, "Left");
+	B.Value(ETextJustify::Center, "Center");
+	B.Value(ETextJustify::Right, "Right");
 }
 
 KESTO_IMPLEMENT_STRUCT(FFontOutlineSettings, SLATECORE_PACKAGE)

@@ -46,6 +46,40 @@ KESTO_IMPLEMENT_CLASS(UCanvasPanel, "/Script/UMG", CLASS_None)
 KESTO_IMPLEMENT_CLASS(UUserWidget, "/Script/UMG", CLASS_None)
 {
 	B.Property(&UUserWidget::RootWidget, "RootWidget", UP::Instanced);
+	B.Event<&UUserWidget::OnKeyUp>("OnKeyUp", FUNC_BlueprintEvent, {});
+	B.Event<&UUserWidget::OnMouseButtonUp>("OnMouseButtonUp", FUNC_BlueprintEvent, {});
+}
+
+namespace
+{
+	// A user widget's Slate face: its root widget's, with the input a user widget handles
+	// itself handed to it (while it lives).
+	class SObjectWidget : public SCompoundWidget
+	{
+	public:
+		SLATE_BEGIN_ARGS(SObjectWidget) {}
+		SLATE_DEFAULT_SLOT(FArguments, Content)
+		SLATE_END_ARGS()
+
+		void Construct(const FArguments& InArgs, UUserWidget* InWidget)
+		{
+			Widget = InWidget;
+			ChildSlot[InArgs._Content];
+		}
+		FReply OnKeyUp(const FGeometry& MyGeometry, const FKeyEvent& InKeyEvent) override
+		{
+			UUserWidget* Object = Widget.Get();
+			return Object != nullptr ? Object->NativeOnKeyUp(MyGeometry, InKeyEvent) : FReply::Unhandled();
+		}
+		FReply OnMouseButtonUp(const FGeometry& MyGeometry, const FPointerEvent& MouseEvent) override
+		{
+			UUserWidget* Object = Widget.Get();
+			return Object != nullptr ? Object->NativeOnMouseButtonUp(MyGeometry, MouseEvent) : FReply::Unhandled();
+		}
+
+	private:
+		TWeakObjectPtr<UUserWidget> Widget;
+	};
 }
 
 // UWidget
@@ -288,8 +322,23 @@ void UUserWidget::SetRootWidget(UWidget* InRoot)
 
 TSharedRef<SWidget> UUserWidget::RebuildWidget()
 {
-	return RootWidget != nullptr ? RootWidget->TakeWidget() : SNullWidget::NullWidget;
+	return SNew(SObjectWidget, this)[RootWidget != nullptr ? RootWidget->TakeWidget() : SNullWidget::NullWidget];
 }
+
+FReply UUserWidget::NativeOnKeyUp(const FGeometry&, const FKeyEvent&)
+{
+	OnKeyUp();
+	return FReply::Unhandled();
+}
+
+FReply UUserWidget::NativeOnMouseButtonUp(const FGeometry&, const FPointerEvent&)
+{
+	OnMouseButtonUp();
+	return FReply::Unhandled();
+}
+
+void UUserWidget::OnKeyUp() { RaiseEvent(this, FName(TEXT("OnKeyUp"))); }
+void UUserWidget::OnMouseButtonUp() { RaiseEvent(this, FName(TEXT("OnMouseButtonUp"))); }
 
 void UUserWidget::OnWidgetRebuilt()
 {

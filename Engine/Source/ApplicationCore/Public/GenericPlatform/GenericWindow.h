@@ -32,6 +32,14 @@ struct FGenericWindowDefinition
 	bool bIsTopmostWindow = false;
 	bool bIsModalWindow = false;
 	bool bFocusWhenFirstShown = true;
+	// What the system may be told about the window (X11: size hints, Motif hints, EWMH).
+	bool bFixedSize = false;
+	bool bHasCloseButton = true;
+	bool bSupportsMaximize = true;
+	bool bSupportsMinimize = true;
+	// Opacity of the whole window (applied when per-window transparency is asked for).
+	bool bSupportsPerWindowOpacity = false;
+	float Opacity = 1.0f;
 };
 
 class FGenericWindow : public TSharedFromThis<FGenericWindow>

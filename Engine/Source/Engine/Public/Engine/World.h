@@ -28,6 +28,23 @@ struct FActorSpawnParameters
 	EObjectFlags ObjectFlags = RF_NoFlags;
 };
 
+// What a world is for. Every world here is a game world unless a test says otherwise
+// (there is no editor).
+namespace EWorldType
+{
+	enum Type
+	{
+		None,
+		Game,
+		Editor,
+		PIE,
+		EditorPreview,
+		GamePreview,
+		GameRPC,
+		Inactive,
+	};
+}
+
 // A world: the actors in it, its time and its play state. Created by the engine loop
 // (through the game instance) or by a test; destroyed with DestroyWorld.
 class UWorld : public UObject
@@ -40,6 +57,9 @@ public:
 
 	// Ends play for every actor (reason Quit), marks them and the world as garbage.
 	void DestroyWorld();
+
+	EWorldType::Type WorldType = EWorldType::Game;
+	bool IsGameWorld() const { return WorldType == EWorldType::Game || WorldType == EWorldType::PIE || WorldType == EWorldType::GamePreview; }
 
 	UWorld* GetWorld() const override { return const_cast<UWorld*>(this); }
 

@@ -6,20 +6,80 @@
 
 #include "CoreMinimal.h"
 #include "GenericPlatform/GenericWindow.h"
+#include "Misc/CoreDelegates.h"
 #include "Rendering/SlateRenderer.h"
 #include "Widgets/DeclarativeSyntaxSupport.h"
+
+enum class EAutoCenter : uint8
+{
+	None,
+	PrimaryWorkArea,
+	PreferredWorkArea,
+};
+
+enum class ESizingRule : uint8
+{
+	FixedSize,
+	Autosized,
+	UserSized,
+};
+
+enum class EWindowTransparency : uint8
+{
+	None,
+	PerWindow,
+	PerPixel,
+};
+
+// When a window becomes the active one: never, whenever asked, or also on its first
+// show. A window made not to take focus when first shown is not activated by that show.
+enum class EWindowActivationPolicy : uint8
+{
+	Never,
+	Always,
+	FirstShown,
+};
+
+enum class EWindowType : uint8
+{
+	Normal,
+	Menu,
+	ToolTip,
+	Notification,
+	CursorDecorator,
+	GameWindow,
+};
 
 class SWindow : public SCompoundWidget
 {
 public:
-	SLATE_BEGIN_ARGS(SWindow) {}
+	SLATE_BEGIN_ARGS(SWindow)
+		: _AdjustInitialSizeAndPositionForDPIScale(true), _AutoCenter(EAutoCenter::None), _SizingRule(ESizingRule::UserSized),
+		  _SupportsTransparency(EWindowTransparency::None), _InitialOpacity(1.0f), _FocusWhenFirstShown(true),
+		  _ActivationPolicy(EWindowActivationPolicy::Always), _UseOSWindowBorder(false), _HasCloseButton(true), _SupportsMaximize(true),
+		  _SupportsMinimize(true), _CreateTitleBar(true), _Type(EWindowType::Normal)
+	{
+	}
 	SLATE_ARGUMENT(FText, Title)
-	// Pixels.
+	// Slate units, made pixels by the DPI scale of the monitor at the position when
+	// AdjustInitialSizeAndPositionForDPIScale (the default), else pixels as they stand.
 	SLATE_ARGUMENT(FVector2D, ClientSize)
 	SLATE_ARGUMENT(FVector2D, ScreenPosition)
+	SLATE_ARGUMENT(bool, AdjustInitialSizeAndPositionForDPIScale)
+	SLATE_ARGUMENT(EAutoCenter, AutoCenter)
+	SLATE_ARGUMENT(ESizingRule, SizingRule)
+	SLATE_ARGUMENT(EWindowTransparency, SupportsTransparency)
+	SLATE_ARGUMENT(float, InitialOpacity)
 	SLATE_ARGUMENT(bool, IsTopmostWindow)
 	SLATE_ARGUMENT(bool, IsModal)
 	SLATE_ARGUMENT(bool, FocusWhenFirstShown)
+	SLATE_ARGUMENT(EWindowActivationPolicy, ActivationPolicy)
+	SLATE_ARGUMENT(bool, UseOSWindowBorder)
+	SLATE_ARGUMENT(bool, HasCloseButton)
+	SLATE_ARGUMENT(bool, SupportsMaximize)
+	SLATE_ARGUMENT(bool, SupportsMinimize)
+	SLATE_ARGUMENT(bool, CreateTitleBar)
+	SLATE_ARGUMENT(EWindowType, Type)
 	SLATE_ATTRIBUTE(FLinearColor, BackgroundColor)
 	SLATE_DEFAULT_SLOT(FArguments, Content)
 	SLATE_END_ARGS()
@@ -45,6 +105,26 @@ public:
 	// bForce: also when another program has the focus.
 	void BringToFront(bool bForce = false);
 	void HACK_ForceToFront();
+	// Closes the window now: the application lets go of it, the closed callback runs, the
+	// native window is destroyed.
+	void DestroyWindowImmediately();
+	// False: the viewport keeps the window's size (the window is not resized by content).
+	void SetViewportSizeDrivenByWindow(bool bDriven) { bViewportSizeDrivenByWindow = bDriven; }
+	bool IsViewportSizeDrivenByWindow() const { return bViewportSizeDrivenByWindow; }
+	TCoreMulticastDelegate<>& GetOnWindowActivatedEvent() { return WindowActivatedEvent; }
+	TCoreMulticastDelegate<>& GetOnWindowDeactivatedEvent() { return WindowDeactivatedEvent; }
+	bool ShouldAdjustInitialSizeAndPositionForDPIScale() const { return bAdjustForDPI; }
+	EAutoCenter GetAutoCenterRule() const { return AutoCenterRule; }
+	ESizingRule GetSizingRule() const { return SizingRule; }
+	EWindowTransparency GetTransparencySupport() const { return Transparency; }
+	float GetOpacity() const { return Opacity; }
+	EWindowActivationPolicy GetActivationPolicy() const { return ActivationPolicy; }
+	bool IsFocusedInitially() const { return bFocusWhenFirstShown; }
+	bool HasOSWindowBorder() const { return bUseOSWindowBorder; }
+	bool HasCloseBox() const { return bHasCloseButton; }
+	bool HasMaximizeBox() const { return bHasMaximize; }
+	bool HasMinimizeBox() const { return bHasMinimize; }
+	EWindowType GetType() const { return WindowType; }
 	void MoveWindowTo(const FVector2D& NewPosition);
 	void Resize(const FVector2D& NewClientSizePixels);
 	void ReshapeWindow(const FVector2D& NewPosition, const FVector2D& NewSize);
@@ -63,7 +143,8 @@ public:
 	bool IsModalWindow() const { return bIsModal; }
 	bool IsTopmostWindow() const { return bIsTopmost; }
 	bool IsActive() const { return bIsActive; }
-	void SetActive(bool bActive) { bIsActive = bActive; }
+	// Broadcasts the activation or deactivation event on a change.
+	void SetActive(bool bActive);
 	// The root geometry: the client area in slate units at the DPI scale.
 	FGeometry GetWindowGeometryInScreen() const;
 
@@ -133,6 +214,21 @@ private:
 	bool bIsTopmost = false;
 	bool bIsModal = false;
 	bool bFocusWhenFirstShown = true;
+	bool bAdjustForDPI = true;
+	bool bHasBeenShown = false;
+	bool bViewportSizeDrivenByWindow = true;
+	EAutoCenter AutoCenterRule = EAutoCenter::None;
+	ESizingRule SizingRule = ESizingRule::UserSized;
+	EWindowTransparency Transparency = EWindowTransparency::None;
+	float Opacity = 1.0f;
+	EWindowActivationPolicy ActivationPolicy = EWindowActivationPolicy::Always;
+	bool bUseOSWindowBorder = false;
+	bool bHasCloseButton = true;
+	bool bHasMaximize = true;
+	bool bHasMinimize = true;
+	EWindowType WindowType = EWindowType::Normal;
+	TCoreMulticastDelegate<> WindowActivatedEvent;
+	TCoreMulticastDelegate<> WindowDeactivatedEvent;
 	bool bIsActive = false;
 	bool bPainted = false;
 	bool bDestroyNotified = false;

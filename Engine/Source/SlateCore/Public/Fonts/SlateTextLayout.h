@@ -12,6 +12,7 @@
 #include "Layout/SlateRect.h"
 #include "Math/Color.h"
 #include "Templates/SharedPointer.h"
+#include "UObject/Reflection.h"
 
 enum class ETextJustify : uint8
 {
@@ -19,6 +20,7 @@ enum class ETextJustify : uint8
 	Center,
 	Right,
 };
+KESTO_DECLARE_ENUM(ETextJustify)
 
 // A range of the text in another font or colour.
 struct FTextRunStyle

@@ -23,6 +23,14 @@ public:
 	virtual void NativeConstruct() {}
 	virtual void NativeDestruct() {}
 
+	// A key or mouse button released over the widget (its Slate widget has the focus or
+	// the pointer). The base raises content's "OnKeyUp" / "OnMouseButtonUp" (without
+	// arguments: geometry and events are not reflected) and answers unhandled.
+	virtual FReply NativeOnKeyUp(const FGeometry& InGeometry, const FKeyEvent& InKeyEvent);
+	virtual FReply NativeOnMouseButtonUp(const FGeometry& InGeometry, const FPointerEvent& InMouseEvent);
+	void OnKeyUp();
+	void OnMouseButtonUp();
+
 	UWidget* RootWidget = nullptr;
 
 protected:

@@ -34,6 +34,8 @@ public:
 	const TArray<TSharedRef<SWindow>>& GetWindows() const { return Windows; }
 	TSharedPtr<SWindow> FindWidgetWindow(const TSharedRef<SWidget>& Widget) const;
 	TSharedPtr<SWindow> GetActiveTopLevelWindow() const { return ActiveWindow.Pin(); }
+	// Makes the window the active one (unless its policy is never), deactivating the last.
+	void ActivateWindow(const TSharedRef<SWindow>& Window);
 
 	// One frame: platform events, then every window's tick, layout, paint and render.
 	void Tick(float DeltaTime = 1.0f / 60.0f);
@@ -74,6 +76,8 @@ public:
 	void SetGameViewportWidget(const TSharedPtr<SWidget>& Widget) { GameViewportWidget = Widget; }
 	TSharedPtr<SWidget> GetGameViewportWidget() const { return GameViewportWidget.Pin(); }
 	void SetUserFocusToGameViewport() { SetKeyboardFocus(GameViewportWidget.Pin(), EFocusCause::SetDirectly); }
+	// Every user's keyboard focus (there is one user here) to the game viewport.
+	void SetAllUserFocusToGameViewport(EFocusCause Cause = EFocusCause::SetDirectly) { SetKeyboardFocus(GameViewportWidget.Pin(), Cause); }
 
 	// Which unhandled keys move focus between widgets (for every window); replaced whole.
 	void SetNavigationConfig(TSharedRef<FNavigationConfig> InNavigationConfig);
