@@ -1,5 +1,6 @@
 #include "VideoGrabber.h"
 
+#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -41,15 +42,18 @@ namespace
 
 void ConvertCameraFrame(const uint8* Source, int32 SourceWidth, int32 SourceHeight, uint8* Dest, int32 Width, int32 Height)
 {
+	// One 32-bit store per pixel (bytes R, G, B, 255 in memory order).
+	const auto Store = [](uint8* Out, const uint8* S) {
+		const uint32 Word = uint32(S[0]) | (uint32(S[1]) << 8) | (uint32(S[2]) << 16) | 0xFF000000u;
+		std::memcpy(Out, &Word, 4);
+	};
+	static_assert(std::endian::native == std::endian::little, "pixel words are little-endian");
 	if (SourceWidth == Width && SourceHeight == Height)
 	{
 		const int64 Pixels = int64(Width) * Height;
 		for (int64 i = 0; i < Pixels; ++i)
 		{
-			Dest[i * 4 + 0] = Source[i * 3 + 0];
-			Dest[i * 4 + 1] = Source[i * 3 + 1];
-			Dest[i * 4 + 2] = Source[i * 3 + 2];
-			Dest[i * 4 + 3] = 255;
+			Store(Dest + i * 4, Source + i * 3);
 		}
 		return;
 	}
@@ -63,18 +67,22 @@ void ConvertCameraFrame(const uint8* Source, int32 SourceWidth, int32 SourceHeig
 	{
 		Columns[x] = FMath::Min(int32(float(x) * ScaleX), SourceWidth - 1) * 3;
 	}
+	int32 LastSourceY = -1;
 	for (int32 y = 0; y < Height; ++y)
 	{
 		const int32 SourceY = FMath::Min(int32(float(y) * ScaleY), SourceHeight - 1);
-		const uint8* Row = Source + int64(SourceY) * SourceWidth * 3;
 		uint8* Out = Dest + int64(y) * Width * 4;
+		if (SourceY == LastSourceY)
+		{
+			// Up-scaling repeats a row: the row made just before is the same.
+			std::memcpy(Out, Out - int64(Width) * 4, size_t(Width) * 4);
+			continue;
+		}
+		LastSourceY = SourceY;
+		const uint8* Row = Source + int64(SourceY) * SourceWidth * 3;
 		for (int32 x = 0; x < Width; ++x)
 		{
-			const uint8* S = Row + Columns[x];
-			Out[x * 4 + 0] = S[0];
-			Out[x * 4 + 1] = S[1];
-			Out[x * 4 + 2] = S[2];
-			Out[x * 4 + 3] = 255;
+			Store(Out + x * 4, Row + Columns[x]);
 		}
 	}
 }
@@ -143,28 +151,28 @@ UTexture* FVideoGrabber::GetTexture() const
 
 void FVideoGrabber::CreateTexture(int32 Width, int32 Height, EPixelFormat Format)
 {
+	// Objects are made outside the grabber's lock: making one takes the object table's lock,
+	// under which the collector destroys holders that stop grabbers.
+	UTexture2D* Texture = UTexture2D::CreateTransient(Width, Height, Format);
+	if (Texture != nullptr)
+	{
+		Texture->UpdateResource(); // a new transient texture's mip is the zeroed staging buffer already
+	}
+	UTextureRenderTarget2D* Target = nullptr;
+	if (bMirrored)
+	{
+		Target = NewObject<UTextureRenderTarget2D>(GetTransientPackage());
+		Target->InitCustomFormat(static_cast<uint32>(Width), static_cast<uint32>(Height), PF_B8G8R8A8, false);
+	}
 	FWriteScopeLock Lock(Frame->Lock);
 	Frame->Staging.Empty();
 	Frame->Staging.SetNumZeroed(static_cast<int32>(RgbaBytes(Width, Height)));
 	Frame->Width = Width;
 	Frame->Height = Height;
-	UTexture2D* Texture = UTexture2D::CreateTransient(Width, Height, Format);
-	if (Texture != nullptr)
-	{
-		FTexture2DMipMap& Mip = *Texture->GetPlatformData()->Mips[0];
-		if (void* Data = Mip.BulkData.Lock(LOCK_READ_WRITE))
-		{
-			std::memcpy(Data, Frame->Staging.GetData(), static_cast<size_t>(Frame->Staging.Num()));
-			Mip.BulkData.Unlock();
-		}
-		Texture->UpdateResource();
-	}
 	CameraTexture = Texture;
 	Frame->CameraResource = Texture != nullptr ? Texture->GetSharedResource() : nullptr;
-	if (bMirrored)
+	if (Target != nullptr)
 	{
-		UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>(GetTransientPackage());
-		Target->InitCustomFormat(static_cast<uint32>(Width), static_cast<uint32>(Height), PF_B8G8R8A8, false);
 		MirrorTarget = Target;
 		Frame->MirrorResource = Target->GetSharedResource();
 	}
@@ -178,11 +186,6 @@ void FVideoGrabber::RecreateTexture(int32 Width, int32 Height, EPixelFormat Form
 		CreateTexture(Width, Height, Format);
 		return;
 	}
-	FWriteScopeLock Lock(Frame->Lock);
-	Frame->Staging.Empty();
-	Frame->Staging.SetNumZeroed(static_cast<int32>(RgbaBytes(Width, Height)));
-	Frame->Width = Width;
-	Frame->Height = Height;
 	FTexturePlatformData& Data = *Texture->GetPlatformData();
 	Data.SizeX = Width;
 	Data.SizeY = Height;
@@ -195,16 +198,25 @@ void FVideoGrabber::RecreateTexture(int32 Width, int32 Height, EPixelFormat Form
 		Mip.BulkData.Unlock();
 	}
 	Texture->UpdateResource();
-	Frame->CameraResource = Texture->GetSharedResource();
+	UTextureRenderTarget2D* Target = nullptr;
 	if (bMirrored)
 	{
-		UTextureRenderTarget2D* Target = MirrorTarget.Get();
+		Target = MirrorTarget.Get();
 		if (Target == nullptr)
 		{
 			Target = NewObject<UTextureRenderTarget2D>(GetTransientPackage());
-			MirrorTarget = Target;
 		}
 		Target->InitCustomFormat(static_cast<uint32>(Width), static_cast<uint32>(Height), PF_B8G8R8A8, false);
+	}
+	FWriteScopeLock Lock(Frame->Lock);
+	Frame->Staging.Empty();
+	Frame->Staging.SetNumZeroed(static_cast<int32>(RgbaBytes(Width, Height)));
+	Frame->Width = Width;
+	Frame->Height = Height;
+	Frame->CameraResource = Texture->GetSharedResource();
+	if (Target != nullptr)
+	{
+		MirrorTarget = Target;
 		Frame->MirrorResource = Target->GetSharedResource();
 	}
 }
@@ -456,25 +468,33 @@ FVideoGrabberPool::~FVideoGrabberPool()
 
 TSharedPtr<FVideoGrabber> FVideoGrabberPool::Acquire(int32 DeviceIndex, int32 Width, int32 Height, bool bMirrored)
 {
-	bool bFound = false;
 	{
-		FReadScopeLock Guard(Lock);
-		bFound = Grabbers.Contains(DeviceIndex);
-	}
-	FWriteScopeLock Guard(Lock);
-	if (bFound)
-	{
+		FWriteScopeLock Guard(Lock);
 		if (const TSharedPtr<FVideoGrabber>* Found = Grabbers.Find(DeviceIndex))
 		{
 			++Users.FindOrAdd(DeviceIndex);
 			return *Found;
 		}
 	}
+	// Set up without the pool's lock: it makes textures (the object table's lock), and a
+	// holder destroyed by the collector gives its use back under that lock.
 	TSharedPtr<FVideoGrabber> Grabber = MakeShared<FVideoGrabberLinux>();
 	Grabber->SetDeviceIndex(DeviceIndex);
 	if (!Grabber->Setup(Width, Height, bMirrored))
 	{
 		return nullptr;
+	}
+	FWriteScopeLock Guard(Lock);
+	if (const TSharedPtr<FVideoGrabber>* Found = Grabbers.Find(DeviceIndex))
+	{
+		// Another acquisition of the index came first (the pool is for the game thread, so
+		// only a re-entrant one can); ours goes.
+		++Users.FindOrAdd(DeviceIndex);
+		TSharedPtr<FVideoGrabber> First = *Found;
+		Lock.WriteUnlock();
+		Grabber->StopCapture();
+		Lock.WriteLock();
+		return First;
 	}
 	Grabbers.Add(DeviceIndex, Grabber);
 	Users.Add(DeviceIndex, 1);
