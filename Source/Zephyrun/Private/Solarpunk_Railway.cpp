@@ -644,6 +644,7 @@ void ASolarpunk_Railway::GenerateNetwork()
 	TArray<ERailwayTourPattern> Patterns(RailwayPatterns.GetData(), N);
 	const TArray<int32> Variants = SolarpunkRailway::CrossVariants(Patterns, GenerationStream);
 
+	GatherGenerationCaches();
 	for (int32 I = 0; I < N; ++I)
 	{
 		if (USplineComponent* Spline = CreateRailwaySpline(I, N, RailwayPatterns[I], Variants[I], InnerLists[I], OuterLists[I]))
@@ -651,6 +652,7 @@ void ASolarpunk_Railway::GenerateNetwork()
 			SplineComponents.Add(Spline);
 		}
 	}
+	ReleaseGenerationCaches();
 	BuildTrackMeshes();
 	SetupTrains();
 	SetActorTickEnabled(true);
@@ -863,33 +865,82 @@ TArray<FVector> ASolarpunk_Railway::BuildStationTour(int32 RailwayIndex, int32 R
 
 // ---- track points ----
 
+void ASolarpunk_Railway::GatherGenerationCaches()
+{
+	TowerCircles.Reset();
+	TaggedTracks.Reset();
+	const float Margin = (CityCollisionBuffer + RailwayWidth) * Scale();
+	for (const UCapsuleComponent* Capsule : CachedTowerColliders)
+	{
+		if (IsLiveComponent(Capsule))
+		{
+			const FTransform Place = Capsule->GetComponentTransform();
+			const FVector WorldScale = Place.GetScale3D();
+			TowerCircles.Add({Place.GetLocation(),
+				Capsule->GetUnscaledCapsuleRadius() * static_cast<float>(FMath::Min(WorldScale.X, WorldScale.Y)) + Margin});
+		}
+	}
+	if (UWorld* World = GetWorld())
+	{
+		for (TActorIterator<AActor> It(World); It; ++It)
+		{
+			if (IsLive(*It) && It->ActorHasTag(TrackmeshTag))
+			{
+				TaggedTracks.Add(*It);
+			}
+		}
+	}
+	bGenerationCaches = true;
+}
+
+void ASolarpunk_Railway::ReleaseGenerationCaches()
+{
+	bGenerationCaches = false;
+	TowerCircles.Reset();
+	TaggedTracks.Reset();
+}
+
 bool ASolarpunk_Railway::FindTowerPush(const FVector& Point, FVector& OutDirection) const
 {
 	OutDirection = FVector::ZeroVector;
-	const float Margin = (CityCollisionBuffer + RailwayWidth) * Scale();
-	const UCapsuleComponent* Best = nullptr;
-	float BestDepth = 0.0f;
-	for (const UCapsuleComponent* Capsule : CachedTowerColliders)
-	{
-		if (!IsLiveComponent(Capsule))
+	auto Circles = [this](auto&& Visit) {
+		if (bGenerationCaches)
 		{
-			continue;
+			for (const FTowerCircle& Circle : TowerCircles)
+			{
+				Visit(Circle.Center, Circle.Radius);
+			}
+			return;
 		}
-		const FVector WorldScale = Capsule->GetComponentScale();
-		const float R = Capsule->GetUnscaledCapsuleRadius() * static_cast<float>(FMath::Min(WorldScale.X, WorldScale.Y)) + Margin;
-		const float DistSq = HorizontalDistSquared(Point, Capsule->GetComponentLocation());
-		const float RSq = R * R;
-		if (DistSq < RSq && DistSq > 0.0001f && (Best == nullptr || RSq - DistSq > BestDepth))
+		const float Margin = (CityCollisionBuffer + RailwayWidth) * Scale();
+		for (const UCapsuleComponent* Capsule : CachedTowerColliders)
 		{
-			Best = Capsule;
+			if (IsLiveComponent(Capsule))
+			{
+				const FVector WorldScale = Capsule->GetComponentScale();
+				Visit(Capsule->GetComponentLocation(),
+					Capsule->GetUnscaledCapsuleRadius() * static_cast<float>(FMath::Min(WorldScale.X, WorldScale.Y)) + Margin);
+			}
+		}
+	};
+	bool bFound = false;
+	FVector BestCenter;
+	float BestDepth = 0.0f;
+	Circles([&](const FVector& Center, float R) {
+		const float DistSq = HorizontalDistSquared(Point, Center);
+		const float RSq = R * R;
+		if (DistSq < RSq && DistSq > 0.0001f && (!bFound || RSq - DistSq > BestDepth))
+		{
+			bFound = true;
+			BestCenter = Center;
 			BestDepth = RSq - DistSq;
 		}
-	}
-	if (Best == nullptr)
+	});
+	if (!bFound)
 	{
 		return false;
 	}
-	const FVector Away = Point - Best->GetComponentLocation();
+	const FVector Away = Point - BestCenter;
 	OutDirection = FVector(Away.X, Away.Y, 0.0).GetSafeNormal(1e-8);
 	return true;
 }
@@ -898,7 +949,7 @@ bool ASolarpunk_Railway::OverlapsTrackmesh(const FVector& Point) const
 {
 	const FName Tag = TrackmeshTag;
 	return OverlapsBlockingActor(this, Point, FCollisionShape::MakeCapsule(RailwayWidth, CollisionCheckHalfHeight),
-		[Tag](const AActor& Other) { return Other.ActorHasTag(Tag); });
+		[Tag](const AActor& Other) { return Other.ActorHasTag(Tag); }, FQuat::Identity, bGenerationCaches ? &TaggedTracks : nullptr);
 }
 
 bool ASolarpunk_Railway::ResolvePointCollision(const FVector& Candidate, const FVector& WorkingPoint, FVector& OutPoint)

@@ -233,4 +233,17 @@ private:
 	TArray<TArray<float>> TrainPieceLengths;
 	TArray<TArray<FVector>> StationTours;
 	int32 UnclearedPoints = 0;
+
+	// While a network is generated nothing moves: the towers' clearances and the
+	// tagged actors are gathered once instead of asked of the world per test.
+	struct FTowerCircle
+	{
+		FVector Center;
+		float Radius = 0.0f;
+	};
+	void GatherGenerationCaches();
+	void ReleaseGenerationCaches();
+	bool bGenerationCaches = false;
+	TArray<FTowerCircle> TowerCircles;
+	TArray<AActor*> TaggedTracks;
 };
