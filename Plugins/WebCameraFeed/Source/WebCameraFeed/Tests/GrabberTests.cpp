@@ -5,6 +5,8 @@
 #include "Engine/Texture2D.h"
 #include "Engine/TextureRenderTarget2D.h"
 #include "GrabberTestSupport.h"
+#include "Rendering/DrawElements.h"
+#include "Rendering/SlateRenderer.h"
 
 namespace
 {
@@ -299,4 +301,50 @@ TEST_F(FCameraTest, QueuedCommandsHoldWhatTheyReadWhenEverythingElseIsGone)
 		CollectGarbage();
 	}
 	FlushRenderingCommands();
+}
+
+TEST_F(FCameraTest, TheLastReferenceMayDropOnAnyThread)
+{
+	AddCamera("rgb", {FIntPoint(4, 4)});
+	TSharedPtr<FVideoGrabber> Grabber = FVideoGrabberPool::Get().Acquire(0, 4, 4, true);
+	ASSERT_TRUE(Grabber.IsValid());
+	Driver->PushFrame(0, Solid(4, 4, 3, 3, 3));
+	ASSERT_TRUE(WaitForFrames(Grabber, 1));
+	FVideoGrabberPool::Get().Release(Grabber);
+	// A thread of its own takes the last reference and drops it: the worker is stopped and
+	// joined there, the kit closed, while the render thread may still hold the frame.
+	std::thread Other([Last = MoveTemp(Grabber)]() mutable { Last.Reset(); });
+	Other.join();
+	EXPECT_TRUE(KestoThreadTest::WaitForThreadCount("VideoGrabberThread", 0));
+	EXPECT_EQ(Driver->GetOpenHandles(), 0);
+}
+
+// Drawing reads the camera texture on the game thread while the render thread uploads frames
+// into it (ThreadSanitizer sees any overlap the pixel lock lets through).
+TEST_F(FCameraTest, DrawingTheFeedWhileFramesArriveReadsWholeFrames)
+{
+	AddCamera("rgb", {FIntPoint(16, 16)});
+	TSharedPtr<FVideoGrabber> Grabber = FVideoGrabberPool::Get().Acquire(0, 16, 16, true);
+	ASSERT_TRUE(Grabber.IsValid());
+	FSlateBrush Brush;
+	Brush.SetResourceObject(Grabber->GetTexture());
+	Brush.SetImageSize(FVector2D(16.0, 16.0));
+	for (uint8 i = 1; i <= 20; ++i)
+	{
+		Driver->PushFrame(0, Solid(16, 16, uint8(i * 10), uint8(i * 10), uint8(i * 10)));
+		FSlateWindowElementList List;
+		FSlateDrawElement::MakeBox(List, 0, FGeometry::MakeRoot(FVector2D(16.0, 16.0), 1.0f), &Brush);
+		FSlateImage Image;
+		FSlateCairoRenderer::Render(List, 16, 16, FLinearColor::Black, Image);
+		// Every pixel of one drawing comes from one frame: the frame is one colour.
+		const FColor First = Image.GetPixel(0, 0);
+		int32 Other = 0;
+		for (const FColor& Pixel : Image.Pixels)
+		{
+			Other += Pixel != First;
+		}
+		EXPECT_EQ(Other, 0);
+		ASSERT_TRUE(WaitForFrames(Grabber, i));
+	}
+	FVideoGrabberPool::Get().Release(Grabber);
 }
