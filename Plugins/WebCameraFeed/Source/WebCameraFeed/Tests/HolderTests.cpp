@@ -144,3 +144,21 @@ TEST_F(FCameraTest, WidgetImageFollowsTheGrabbersTextureAndColour)
 	EXPECT_EQ(Widget->GetGrabber()->GetRecreateRequests(), 1);
 	Widget->ReleaseSlateResources(true);
 }
+
+// The system's own nodes, as a program without a scripted driver uses them.
+TEST(CameraOnTheSystemSeam, WithoutVideoNodesNothingOpens)
+{
+	if (!KestoTest::RunCommand("ls /dev/video* 2>/dev/null").Output.empty())
+	{
+		GTEST_SKIP() << "this machine has video nodes";
+	}
+	V4L2Device::SetCurrent(nullptr);
+	EXPECT_EQ(UWebCameraComponent::ListDevices().Num(), 0);
+	EXPECT_FALSE(FVideoGrabberPool::Get().Acquire(0, 640, 480, true).IsValid());
+	UWebCameraComponent* Component = NewObject<UWebCameraComponent>();
+	Component->BeginPlay();
+	EXPECT_EQ(Component->GetTexture(), nullptr);
+	Component->EndPlay(EEndPlayReason::Destroyed);
+	FVideoGrabberPool::Destroy();
+	EXPECT_EQ(KestoThreadTest::CountThreadsNamed("VideoGrabberThread"), 0);
+}
