@@ -1153,3 +1153,26 @@ TEST_F(FRailwayTest, ARailwayIgnoresItsOwnTracksButNotAnotherActorsTaggedOnes)
 	Second->TrackmeshTag = FName(TEXT("Other"));
 	EXPECT_FALSE(Second->OverlapsTrackmesh(OnFirst));
 }
+
+TEST_F(FRailwayTest, TrainCountAndPieceBoundsFromTheirSettings)
+{
+	const TArray<AActor*> Corners = PlaceCorners();
+	ASolarpunk_Railway* Railway = MakeRailway([&](ASolarpunk_Railway* R) {
+		GoldenSettings(R, Corners);
+		R->InitializationDelay = 1000.0f;
+		R->TrainCountMinMax = FVector2D(0.4, 0.4); // both round to 0: one train
+		R->TrainMiddleCountMin = 2;
+		R->TrainMiddleCountMax = 1; // the maximum below the minimum: always 2
+	});
+	const FRandomStream Before = Railway->GetGenerationStream();
+	Railway->StartGeneration();
+	ASSERT_EQ(ToStd(Railway->GetTrainsPerSpline()), (std::vector<int32>{1}));
+	EXPECT_EQ(ToStd(Railway->GetTrainOffsets()), (std::vector<int32>{0, 1}));
+	ASSERT_EQ(Railway->GetTrainPieceComponents().Num(), 1);
+	EXPECT_EQ(Railway->GetTrainPieceComponents()[0].Num(), 4);
+	// Without meshes every piece is 1 long.
+	EXPECT_EQ(ToStd(Railway->GetTrainPieceLengths()[0]), (std::vector<float>{1.0f, 1.0f, 1.0f, 1.0f}));
+	// The golden network's draws with one train instead of three: the middle pick
+	// draws an index below 1.
+	EXPECT_EQ(Railway->GetGenerationStream().GetCurrentSeed(), Stepped(Before.GetCurrentSeed(), 347).GetCurrentSeed());
+}
