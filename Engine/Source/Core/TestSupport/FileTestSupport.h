@@ -146,7 +146,8 @@ namespace KestoTest
 
 		const TCHAR* GetName() const override { return TEXT("FaultInjecting"); }
 
-		// Reads past this many bytes (counted per handle from its first read) fail.
+		// Reads of bytes at or past this file position fail (a read that crosses it gets the
+		// bytes before it), through every handle: a file unreadable from there on.
 		std::atomic<int64> FailReadsAfterBytes{-1};
 		// Writes past this many bytes (per handle) fail.
 		std::atomic<int64> FailWritesAfterBytes{-1};
@@ -190,17 +191,16 @@ namespace KestoTest
 				}
 				bool bOk = true;
 				const int64 Limit = Owner.FailReadsAfterBytes.load();
-				if (Limit >= 0 && BytesRead + BytesToRead > Limit)
+				const int64 Position = Inner->Tell();
+				if (Limit >= 0 && Position + BytesToRead > Limit)
 				{
-					const int64 Allowed = Limit > BytesRead ? Limit - BytesRead : 0;
+					const int64 Allowed = Limit > Position ? Limit - Position : 0;
 					Inner->Read(Destination, Allowed);
-					BytesRead += Allowed;
 					bOk = false;
 				}
 				else
 				{
 					bOk = Inner->Read(Destination, BytesToRead);
-					BytesRead += BytesToRead;
 				}
 				Owner.ReadsFinished.fetch_add(1);
 				return bOk;
@@ -222,7 +222,6 @@ namespace KestoTest
 		private:
 			FFaultInjectingPlatformFile& Owner;
 			std::unique_ptr<IFileHandle> Inner;
-			int64 BytesRead = 0;
 			int64 BytesWritten = 0;
 		};
 	};

@@ -25,9 +25,9 @@ namespace
 	// Reads go in blocks of this size whatever the chunk size, so memory stays the same
 	// for a chunk of one byte and for one of 2 GiB.
 	constexpr int64 ReadBlockSize = 256 * 1024;
-	// Chunks up to this size travel to the hashing threads in spans of whole chunks of
-	// about this size, read in order through the one handle; larger chunks are read by the
-	// hashing threads themselves, each through a handle of its own.
+	// Chunks up to this size are hashed in jobs of whole chunks spanning about this size;
+	// larger chunks are a job each. The hashing threads read their jobs themselves, each
+	// through a handle of its own: one reading thread would bound them all by its copying.
 	constexpr int64 SpanBytes = 1024 * 1024;
 	constexpr int32 MostThreads = 16;
 	const FString FileError(TEXT("FileError"));
@@ -108,7 +108,7 @@ namespace
 		FParallelChunkHasher(IFileHandle& InHandle, int64 InSize, int64 InChunkSize, int32 InThreads)
 			: Handle(InHandle), Size(InSize), ChunkSize(InChunkSize), NumChunks((InSize + InChunkSize - 1) / InChunkSize)
 			, ChunksPerJob(InChunkSize <= SpanBytes ? std::max<int64>(1, SpanBytes / InChunkSize) : 1)
-			, NumJobs((NumChunks + ChunksPerJob - 1) / ChunksPerJob), bWorkersRead(InChunkSize > SpanBytes)
+			, NumJobs((NumChunks + ChunksPerJob - 1) / ChunksPerJob), bWorkersRead(true)
 			, Threads(static_cast<int32>(std::min<int64>(InThreads, NumJobs))), Window(2 * Threads + 2), Slots(static_cast<size_t>(Window))
 		{
 		}
@@ -141,7 +141,8 @@ namespace
 				bFailed = bFailed || !bOk;
 				bStopping = true;
 			}
-			Changed.notify_all();
+			WorkReady.notify_all();
+			JobDone.notify_all();
 			for (std::thread& Worker : Workers)
 			{
 				Worker.join();
@@ -196,13 +197,13 @@ namespace
 						Slot.Job = NextRead++;
 						Slot.State = EState::Filled;
 					}
-					Changed.notify_all();
+					WorkReady.notify_one();
 					continue;
 				}
 				FSlot& Slot = SlotOf(Fed);
 				{
 					std::unique_lock<std::mutex> Lock(Mutex);
-					Changed.wait(Lock, [&] { return bFailed || (Slot.Job == Fed && Slot.State == EState::Done); });
+					JobDone.wait(Lock, [&] { return bFailed || (Slot.Job == Fed && Slot.State == EState::Done); });
 					if (bFailed)
 					{
 						return false;
@@ -217,7 +218,7 @@ namespace
 					Slot.State = EState::Free;
 					++FedJobs;
 				}
-				Changed.notify_all();
+				WorkReady.notify_one();
 				++Fed;
 			}
 			return true;
@@ -233,7 +234,7 @@ namespace
 				int64 Job = -1;
 				{
 					std::unique_lock<std::mutex> Lock(Mutex);
-					Changed.wait(Lock, [&] {
+					WorkReady.wait(Lock, [&] {
 						if (bStopping || bFailed)
 						{
 							return true;
@@ -246,6 +247,8 @@ namespace
 					});
 					if (bStopping || bFailed || NextClaim >= NumJobs)
 					{
+						Lock.unlock();
+						WorkReady.notify_one();
 						return;
 					}
 					Job = NextClaim++;
@@ -253,13 +256,18 @@ namespace
 					Slot->Job = Job;
 					Slot->State = EState::Hashing;
 				}
+				WorkReady.notify_one();
 				const bool bOk = bWorkersRead ? HashOwnChunk(*OwnHandle, Job, *Slot, Buffer) : HashSpan(Job, *Slot);
 				{
 					std::lock_guard<std::mutex> Lock(Mutex);
 					Slot->State = EState::Done;
 					bFailed = bFailed || !bOk;
 				}
-				Changed.notify_all();
+				if (!bOk)
+				{
+					WorkReady.notify_all();
+				}
+				JobDone.notify_one();
 			}
 		}
 
@@ -281,6 +289,12 @@ namespace
 		{
 			const int64 Start = FirstChunk(Job) * ChunkSize;
 			const int64 Length = BytesIn(Job);
+			if (ChunkSize <= SpanBytes)
+			{
+				// A span of whole chunks: read at once, then hashed chunk by chunk.
+				Slot.Bytes.resize(static_cast<size_t>(Length));
+				return Own.Seek(Start) && Own.Read(Slot.Bytes.data(), Length) && HashSpan(Job, Slot);
+			}
 			Buffer.resize(static_cast<size_t>(std::min(Length, ReadBlockSize)));
 			if (!Own.Seek(Start))
 			{
@@ -315,7 +329,11 @@ namespace
 		FMD5 Outer;
 
 		std::mutex Mutex;
-		std::condition_variable Changed;
+		// One waiter is woken per piece of work (a woken worker passes the turn on when it
+		// claims), so many threads do not all wake for each job; only the feeding thread
+		// waits for jobs to be done.
+		std::condition_variable WorkReady;
+		std::condition_variable JobDone;
 		int64 NextClaim = 0;
 		int64 FedJobs = 0;
 		bool bFailed = false;

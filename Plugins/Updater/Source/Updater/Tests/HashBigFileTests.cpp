@@ -159,7 +159,7 @@ TEST(HashBigFileTest, AnyFailedOrShortReadGivesFileError)
 		{"a later full chunk", 300000, 600000},
 		{"the tail", 300000, Size - 50},
 	};
-	// Chunks larger than a span are read by the hashing threads, each through its own handle.
+	// The hashing threads read their own jobs, each through a handle of its own.
 	WriteFile(Temp.Native("large"), PatternBytes(5 << 20, 3));
 	{
 		FFaultInjectingPlatformFile Faults;
