@@ -1,4 +1,4 @@
-// The log window and the spline widget.
+// The log window, the spline widget and the rich-text block.
 //
 // The landscape log window over 100,000 logged entries, auto refresh and scroll to bottom
 // on, 100 new entries a second. A frame ticks, lays out, paints and renders the window
@@ -22,7 +22,12 @@
 #include "Rendering/SlateRenderer.h"
 #include "SplineWidget.h"
 #include "UObject/UObjectGlobals.h"
+#include "Brushes/SlateBorderBrush.h"
+#include "Brushes/SlateImageBrush.h"
+#include "Brushes/SlateNoResource.h"
+#include "Styling/SlateStyle.h"
 #include "Widgets/Layout/SBoxPanel.h"
+#include "Widgets/Text/SRichTextBlock.h"
 
 namespace
 {
@@ -240,4 +245,97 @@ namespace
 		State.counters["ratio_to_cairo"] = Median(Cairo) > 0.0 ? Median(Strip) / Median(Cairo) : 0.0;
 	}
 	BENCHMARK(BM_SplineStripFrames)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+	// 200 runs of markup (20 links, 10 inline images, the rest in three text styles) wrapped
+	// at 600 units and painted into an 800x600 image; each frame moves the pointer onto the
+	// next link. Hover only changes the underline brush, so the text is laid out once. The
+	// baseline, in the same run, makes the block again every frame (layout every frame).
+	// Counters: both median frames in milliseconds (the goal is under 2 ms), their ratio, and
+	// how many layouts the hovered block made.
+	void BM_RichTextHoverFrames(benchmark::State& State)
+	{
+		FSlateStyleSet Style(FName(TEXT("BenchRichText")));
+		const FLinearColor Colors[] = {FLinearColor(1, 0.4f, 0.1f, 1), FLinearColor(0.2f, 0.9f, 0.3f, 1), FLinearColor(0.7f, 0.7f, 0.75f, 1)};
+		for (int32 I = 0; I < 3; ++I)
+		{
+			FTextBlockStyle Text;
+			Text.SetFont(FSlateFontInfo(FName(I == 0 ? TEXT("Bold") : TEXT("Regular")), 12.0f)).SetColorAndOpacity(FSlateColor(Colors[I]));
+			Style.Set(FName(*FString::Printf(TEXT("S%d"), I)), Text);
+		}
+		FInlineTextImageStyle Image;
+		Image.SetImage(FSlateImageBrush(FName(TEXT("Icon")), FVector2D(16, 16), FSlateColor(FLinearColor(0.9f, 0.1f, 0.2f, 1))));
+		Style.Set(FName(TEXT("Icon")), Image);
+		FButtonStyle Underline;
+		Underline.SetNormal(FSlateNoResource()).SetHovered(FSlateBorderBrush(NAME_None, FMargin(0, 0, 0, 0.1f), FSlateColor(FLinearColor(0.1f, 0.6f, 1, 1))));
+		FHyperlinkStyle Link;
+		Link.SetUnderlineStyle(Underline);
+		Link.TextStyle.SetFont(FSlateFontInfo(FName(TEXT("Regular")), 12.0f)).SetColorAndOpacity(FSlateColor(FLinearColor(0.1f, 0.6f, 1, 1)));
+		Style.Set(FName(TEXT("Hyperlink")), Link);
+		FString Markup;
+		for (int32 I = 0; I < 200; ++I)
+		{
+			if (I % 10 == 0) Markup += FString::Printf(TEXT("<a id=\"L\" href=\"%d\">link %d</> "), I, I);
+			else if (I % 20 == 5) Markup += TEXT("<img src=\"Icon\"/> ");
+			else Markup += FString::Printf(TEXT("<S%d>run %d</> and "), I % 3, I);
+		}
+		FTextBlockStyle Default;
+		Default.SetFont(FSlateFontInfo(FName(TEXT("Regular")), 12.0f)).SetColorAndOpacity(FSlateColor(FLinearColor::White));
+		auto MakeBlock = [&] {
+			SRichTextBlock::FArguments Args;
+			Args.Text(FText::FromString(Markup)).TextStyle(Default).DecoratorStyleSet(&Style).WrapTextAt(600.0f);
+			Args + SRichTextBlock::ImageDecorator() + SRichTextBlock::HyperlinkDecorator(TEXT("L"), FSlateHyperlinkRun::FOnClick());
+			TSharedRef<SRichTextBlock> Block = MakeShared<SRichTextBlock>();
+			Block->Construct(Args);
+			return Block;
+		};
+		const FGeometry Geometry(FVector2D(800, 600), 1.0f, FVector2D::ZeroVector);
+		FSlateWindowElementList List;
+		FHittestGrid Grid;
+		FPaintArgs PaintArgs;
+		PaintArgs.Grid = &Grid;
+		FSlateImage Out;
+		auto Frame = [&](const TSharedRef<SRichTextBlock>& Block) {
+			List.Reset();
+			Block->SlatePrepass(1.0f);
+			Block->Paint(PaintArgs, Geometry, Geometry.GetLayoutBoundingRect(), List, 0, FWidgetStyle(), true);
+			FSlateCairoRenderer::Render(List, 800, 600, FLinearColor::Black, Out);
+		};
+		TSharedRef<SRichTextBlock> Hovered = MakeBlock();
+		Frame(Hovered);
+		TArray<FVector2D> LinkCentres;
+		for (int32 Index = 0; Index < Hovered->GetRuns().Num(); ++Index)
+		{
+			if (Hovered->GetRuns()[Index].Kind != FRichTextRun::EKind::Link || Hovered->GetRunRects(Index).Num() == 0) continue;
+			const FSlateRect R = Hovered->GetRunRects(Index)[0];
+			LinkCentres.Add(R.GetTopLeft() + R.GetSize() * 0.5);
+		}
+		const int32 LayoutsBefore = Hovered->GetLayoutCount();
+		std::vector<double> HoverFrames, LayoutFrames;
+		int32 Next = 0;
+		for (auto _ : State)
+		{
+			const FVector2D At = LinkCentres.Num() > 0 ? LinkCentres[Next++ % LinkCentres.Num()] : FVector2D::ZeroVector;
+			const FPointerEvent Move(0, At, At, {}, EKeys::Invalid, 0.0f, FModifierKeysState());
+			FClock::time_point Start = FClock::now();
+			Hovered->OnMouseMove(Geometry, Move);
+			Frame(Hovered);
+			HoverFrames.push_back(Milliseconds(FClock::now() - Start));
+
+			Start = FClock::now();
+			TSharedRef<SRichTextBlock> Fresh = MakeBlock();
+			Fresh->OnMouseMove(Geometry, Move);
+			Frame(Fresh);
+			LayoutFrames.push_back(Milliseconds(FClock::now() - Start));
+		}
+		auto Median = [](std::vector<double> V) {
+			std::sort(V.begin(), V.end());
+			return V.empty() ? 0.0 : V[V.size() / 2];
+		};
+		State.counters["median_frame_ms"] = Median(HoverFrames);
+		State.counters["layout_every_frame_ms"] = Median(LayoutFrames);
+		State.counters["ratio_to_layout_every_frame"] = Median(LayoutFrames) > 0.0 ? Median(HoverFrames) / Median(LayoutFrames) : 0.0;
+		State.counters["layouts_while_hovering"] = double(Hovered->GetLayoutCount() - LayoutsBefore);
+		State.counters["links"] = double(LinkCentres.Num());
+	}
+	BENCHMARK(BM_RichTextHoverFrames)->Iterations(120)->Unit(benchmark::kMillisecond);
 }
