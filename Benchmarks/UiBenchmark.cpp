@@ -35,6 +35,12 @@ namespace
 
 	double Milliseconds(FClock::duration D) { return std::chrono::duration<double, std::milli>(D).count(); }
 
+	double Median(std::vector<double> V)
+	{
+		std::sort(V.begin(), V.end());
+		return V.empty() ? 0.0 : V[V.size() / 2];
+	}
+
 	const TCHAR* const Categories[] = {TEXT("Game"), TEXT("Network"), TEXT("Audio"), TEXT("Physics"), TEXT("Locale")};
 	const EVerbosity Verbosities[] = {EVerbosity::Info, EVerbosity::Warning, EVerbosity::Error, EVerbosity::Debug, EVerbosity::Verbose};
 
@@ -98,11 +104,6 @@ namespace
 			(Scene.Switcher->GetLogWidget(false)->TotalEntries != Loaded ? Reloads : Frames).push_back(Ms);
 			++Frame;
 		}
-		auto Median = [](std::vector<double> V) {
-			if (V.empty()) return 0.0;
-			std::sort(V.begin(), V.end());
-			return V[V.size() / 2];
-		};
 		State.counters["median_frame_ms"] = Median(Frames);
 		State.counters["reload_frame_ms"] = Median(Reloads);
 	}
@@ -236,10 +237,6 @@ namespace
 			Cairo.push_back(Milliseconds(FClock::now() - Start));
 		}
 		cairo_surface_destroy(Surface);
-		auto Median = [](std::vector<double> V) {
-			std::sort(V.begin(), V.end());
-			return V.empty() ? 0.0 : V[V.size() / 2];
-		};
 		State.counters["median_frame_ms"] = Median(Strip);
 		State.counters["cairo_frame_ms"] = Median(Cairo);
 		State.counters["ratio_to_cairo"] = Median(Cairo) > 0.0 ? Median(Strip) / Median(Cairo) : 0.0;
@@ -327,10 +324,6 @@ namespace
 			Frame(Fresh);
 			LayoutFrames.push_back(Milliseconds(FClock::now() - Start));
 		}
-		auto Median = [](std::vector<double> V) {
-			std::sort(V.begin(), V.end());
-			return V.empty() ? 0.0 : V[V.size() / 2];
-		};
 		State.counters["median_frame_ms"] = Median(HoverFrames);
 		State.counters["layout_every_frame_ms"] = Median(LayoutFrames);
 		State.counters["ratio_to_layout_every_frame"] = Median(LayoutFrames) > 0.0 ? Median(HoverFrames) / Median(LayoutFrames) : 0.0;
