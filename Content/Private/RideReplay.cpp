@@ -1,6 +1,8 @@
 #include "RideReplay.h"
 
+#include <cctype>
 #include <cmath>
+#include <string>
 
 #include "ContentScene.h"
 #include "CPP_FL_Formulas.h"
@@ -131,7 +133,14 @@ bool SetRiderValue(FRiderProfile& Profile, const FString& Key, const FString& Va
 	{
 		const float Pace = Value.Contains(TEXT(":")) ? UCPP_FL_Formulas::PaceFromDisplayString(Value.TrimStartAndEnd())
 													 : (ParseNumber(Value, Number) ? static_cast<float>(Number) : 0.f);
-		if (!(Pace > 0.f && Pace <= 60.f))
+		// "M:SS" takes seconds below 60 ("5:99" is no pace).
+		const std::string Text = Value.TrimStartAndEnd().ToUTF8();
+		const size_t Colon = Text.find(':');
+		const std::string Seconds = Colon == std::string::npos ? std::string() : Text.substr(Colon + 1);
+		const bool bSecondsOk = Colon == std::string::npos ||
+			(Seconds.size() == 2 && std::isdigit(static_cast<unsigned char>(Seconds[0])) && Seconds[0] < '6' &&
+				std::isdigit(static_cast<unsigned char>(Seconds[1])));
+		if (!bSecondsOk || !(Pace > 0.f && Pace <= 60.f))
 		{
 			Error = FString::Printf(TEXT("ThresholdPace needs minutes per km as M:SS or a number up to 60, not '%s'"), *Value);
 			return false;

@@ -10,6 +10,7 @@
 #include "Engine/GameInstance.h"
 #include "Launch.h"
 #include "LaunchEngineLoop.h"
+#include "Misc/App.h"
 #include "UObject/Class.h"
 #include "UObject/Package.h"
 #include "UObject/Reflection.h"
@@ -24,6 +25,7 @@ namespace
 		FString Name;
 		FString Send;
 		TWeakObjectPtr<UObject> Link;
+		bool bConnected = false;
 	};
 
 	FConsoleSettings& Settings()
@@ -43,6 +45,7 @@ namespace
 		UClass* Class = UClass::CreateRuntimeClass(FName("ConsolePrinter"), UObject::StaticClass(), CreatePackage(TEXT("/Game/ConsoleLink")));
 		AddScriptFunction(Class, FName("Connected"), FUNC_None, {}, [](UObject*) {
 			Print(TEXT("connected"));
+			Settings().bConnected = true;
 			if (!Settings().Send.IsEmpty() && Settings().Link.IsValid())
 			{
 				const bool bQueued = RaiseEventWithResult<bool>(Settings().Link.Get(), FName("SendJson"), Settings().Send);
@@ -51,7 +54,15 @@ namespace
 		});
 		AddScriptFunction(Class, FName("Disconnected"), FUNC_None, {}, [](UObject*) { Print(TEXT("disconnected")); });
 		AddScriptFunction(Class, FName("Received"), FUNC_None, {"Json"}, [](UObject*, const FString& Json) { Print(TEXT("received ") + Json); });
-		AddScriptFunction(Class, FName("Failed"), FUNC_None, {"ErrorMessage"}, [](UObject*, const FString& Message) { Print(TEXT("error ") + Message); });
+		AddScriptFunction(Class, FName("Failed"), FUNC_None, {"ErrorMessage"}, [](UObject*, const FString& Message) {
+			Print(TEXT("error ") + Message);
+			// Nothing retries a link that never came up: the run has failed.
+			if (!Settings().bConnected)
+			{
+				SetProgramExitCode(1);
+				RequestEngineExit(TEXT("the console link could not connect"));
+			}
+		});
 	});
 
 	void Bind(UObject* Link, const TCHAR* EventName, UObject* Printer, const TCHAR* FunctionName)

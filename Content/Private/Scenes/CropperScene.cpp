@@ -123,6 +123,7 @@ namespace
 		if (!bOk)
 		{
 			std::fprintf(stderr, "KESTO: could not write the cropped textures to %s\n", TCHAR_TO_UTF8(*Dir));
+			SetProgramExitCode(1);
 		}
 	}
 

@@ -7,6 +7,7 @@
 #include "UObject/UObjectIterator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -22,6 +23,8 @@ namespace
 {
 	// What the signal handler may touch: one lock-free word.
 	volatile std::sig_atomic_t GExitSignal = 0;
+
+	std::atomic<int32> GLateExitCode{0};
 
 	extern "C" void OnExitSignal(int Signal)
 	{
@@ -255,6 +258,12 @@ namespace
 	};
 }
 
+void SetProgramExitCode(int32 Code)
+{
+	int32 Unset = 0;
+	GLateExitCode.compare_exchange_strong(Unset, Code);
+}
+
 void FProgramOptions::Register(FProgramOption Option)
 {
 	std::lock_guard<std::mutex> Lock(RegistryMutex());
@@ -273,6 +282,7 @@ int32 GuardedMain(int32 ArgC, const char* const* ArgV, const FMainSettings& Sett
 	int32 Ticks = Settings.DefaultTicks;
 	bool bBenchmarking = false;
 	const std::string Program = BaseName(ArgC > 0 ? ArgV[0] : nullptr);
+	GLateExitCode = 0;
 
 	std::vector<FProgramOption> Options = {
 		{"--help", "", "print this and exit", nullptr},
@@ -364,5 +374,5 @@ int32 GuardedMain(int32 ArgC, const char* const* ArgV, const FMainSettings& Sett
 		std::fflush(stdout);
 	}
 	EngineLoop.Exit();
-	return Result;
+	return Result != 0 ? Result : GLateExitCode.load();
 }

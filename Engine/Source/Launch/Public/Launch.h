@@ -66,3 +66,9 @@ struct FMainSettings
 // the wall clock between its fixed steps unless benchmarking. SIGINT and SIGTERM ask the
 // loop to stop after the current tick; the program then shuts down as after its last tick.
 int32 GuardedMain(int32 ArgC, const char* const* ArgV, const FMainSettings& Settings);
+
+// Marks the running program as failed with Code (not 0): work that fails late (a scene's
+// finish, a file written at shut-down) makes GuardedMain answer Code instead of 0. The
+// first code set holds; GuardedMain clears it when it starts.
+void SetProgramExitCode(int32 Code);
+

@@ -321,3 +321,22 @@ TEST_F(EngineLoopTest, RequestEngineExitEndsAnOpenEndedRun)
 	EXPECT_EQ(Ticks, 5u);
 	EXPECT_TRUE(IsEngineExitRequested());
 }
+
+TEST_F(EngineLoopTest, AFailureAtExitMakesTheRunFail)
+{
+	const char* ArgV[] = {"program", "--ticks", "1"};
+	FMainSettings Main;
+	Main.Loop = Settings();
+	// The first code set holds; the next run starts clean.
+	Main.OnExit = [](FEngineLoop&) {
+		SetProgramExitCode(3);
+		SetProgramExitCode(1);
+	};
+	EXPECT_EQ(GuardedMain(3, ArgV, Main), 3);
+	Main.OnExit = nullptr;
+	EXPECT_EQ(GuardedMain(3, ArgV, Main), 0);
+	// A failed start keeps its own code.
+	Main.OnInit = [](FEngineLoop&) { return 4; };
+	Main.OnExit = [](FEngineLoop&) { SetProgramExitCode(1); };
+	EXPECT_EQ(GuardedMain(3, ArgV, Main), 4);
+}

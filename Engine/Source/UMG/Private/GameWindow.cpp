@@ -144,12 +144,21 @@ namespace
 	public:
 		void ShutdownModule() override
 		{
-			if (FGameWindow::Exists() && !ScreenshotFile.IsEmpty())
+			// A screenshot asked for and not written fails the run.
+			if (!ScreenshotFile.IsEmpty() && !FGameWindow::Exists())
+			{
+				UE_LOG(LogGameWindow, Error, TEXT("Screenshot not written: %s (nothing opened the game window; a UI --scene does)"), *ScreenshotFile);
+				SetProgramExitCode(1);
+			}
+			else if (!ScreenshotFile.IsEmpty())
 			{
 				if (FGameWindow::Get().SaveScreenshot(ScreenshotFile))
 					UE_LOG(LogGameWindow, Log, TEXT("Screenshot: %s"), *ScreenshotFile);
 				else
+				{
 					UE_LOG(LogGameWindow, Error, TEXT("Screenshot not written: %s"), *ScreenshotFile);
+					SetProgramExitCode(1);
+				}
 			}
 			FGameWindow::Destroy();
 			FFrameWait::Clear();
