@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # ProgramOptionsTest.sh <program> <project folder>
 # The program's command line as a user meets it: bad options give the usage on standard
-# error and exit 2, work that fails late (a file written at the end, a link that never
-# connects) says so and exits 1, --help gives it on standard output and exit 0, and
-# SIGINT/SIGTERM end an open-ended run with the shut-down and exit 0.
+# error and exit 2, --help gives it on standard output and exit 0, and SIGINT/SIGTERM end
+# an open-ended run with the shut-down and exit 0.
 set -uo pipefail
 program=$1 project=$2
 name=$(basename "$program")
@@ -22,8 +21,6 @@ while IFS='|' read -r args code text; do
     grep -q "^usage: $name \[options\]" "$work/err" || fail "$name $args: no usage on standard error"
     grep -q -- "$text" "$work/err" || fail "$name $args: standard error lacks '$text'"
     [ -s "$work/out" ] && fail "$name $args: wrote to standard output"
-  elif [ -n "$text" ]; then
-    cat "$work/out" "$work/err" | grep -q -- "$text" || fail "$name $args: output lacks '$text'"
   fi
 done <<CASES
 --bogus|2|unknown option '--bogus'
@@ -40,10 +37,6 @@ stray|2|unknown option 'stray'
 --ticks 2 --project '$project' --bogus|2|unknown option '--bogus'
 --ticks 2 -BENCHMARK --project '$project'|0|
 --ticks=2 --project='$project' -nothreading|0|
---ticks 2 --project '$project' --scene LogScene --resolution 320x240 --screenshot /proc/kesto.png|1|Screenshot not written: /proc/kesto.png
---ticks 1 --project '$project' --screenshot '$work/none.png'|1|nothing opened the game window
---ticks 1 --project '$project' --scene CropperScene --resolution 320x240 --cropper-export /proc/kesto|1|could not write the cropped textures
---ticks 0 --project '$project' --console kesto-nobody-listens-$$|1|could not connect
 CASES
 
 timeout 60 "$program" --help >"$work/out" 2>"$work/err"

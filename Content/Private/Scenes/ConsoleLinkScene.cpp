@@ -7,10 +7,13 @@
 #include <string>
 
 #include "ContentScene.h"
+#include "Dom/JsonObject.h"
 #include "Engine/GameInstance.h"
 #include "Launch.h"
 #include "LaunchEngineLoop.h"
 #include "Misc/App.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
 #include "UObject/Class.h"
 #include "UObject/Package.h"
 #include "UObject/Reflection.h"
@@ -116,6 +119,13 @@ namespace
 
 	FRegisterProgramOption GSendOption({"--send", "JSON", "console link: a JSON object to send once connected",
 		[](const std::string& Value) -> std::string {
+			// Checked now, as the link checks it: a user learns of a typo before the console is up.
+			const FString Json = FString::FromUTF8(Value).TrimStartAndEnd();
+			TSharedPtr<FJsonObject> Object;
+			if (!FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(Json), Object) || !Object.IsValid())
+			{
+				return "--send needs a JSON object, not '" + Value + "'";
+			}
 			Settings().Send = FString::FromUTF8(Value);
 			return {};
 		}});
