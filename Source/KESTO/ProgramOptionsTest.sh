@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# ProgramOptionsTest.sh <program> <project folder>
+# ProgramOptionsTest.sh <program> <project folder> [file of the program's own cases]
 # The program's command line as a user meets it: bad options give the usage on standard
 # error and exit 2, --help gives it on standard output and exit 0, and SIGINT/SIGTERM end
-# an open-ended run with the shut-down and exit 0.
+# an open-ended run with the shut-down and exit 0. The cases file has rows as below; its
+# arguments may name "$project", "$work" (a scratch folder) and "$$".
 set -uo pipefail
 program=$1 project=$2
 name=$(basename "$program")
@@ -10,19 +11,25 @@ work=$(mktemp -d) && trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# arguments | expected exit code | text standard error must hold ("" for none)
-while IFS='|' read -r args code text; do
-  [ -z "$args" ] && continue
-  eval "set -- $args"
-  timeout 60 "$program" "$@" >"$work/out" 2>"$work/err"
-  got=$?
-  [ "$got" = "$code" ] || fail "$name $args: exit $got, expected $code: $(cat "$work/err")"
-  if [ "$code" = 2 ]; then
-    grep -q "^usage: $name \[options\]" "$work/err" || fail "$name $args: no usage on standard error"
-    grep -q -- "$text" "$work/err" || fail "$name $args: standard error lacks '$text'"
-    [ -s "$work/out" ] && fail "$name $args: wrote to standard output"
-  fi
-done <<CASES
+# arguments | expected exit code | text standard error (for exit 2) or the output must hold ("" for none)
+run_cases() {
+  while IFS='|' read -r args code text; do
+    [ -z "$args" ] && continue
+    eval "set -- $args"
+    timeout 60 "$program" "$@" >"$work/out" 2>"$work/err"
+    got=$?
+    [ "$got" = "$code" ] || fail "$name $args: exit $got, expected $code: $(cat "$work/err")"
+    if [ "$code" = 2 ]; then
+      grep -q "^usage: $name \[options\]" "$work/err" || fail "$name $args: no usage on standard error"
+      grep -q -- "$text" "$work/err" || fail "$name $args: standard error lacks '$text'"
+      [ -s "$work/out" ] && fail "$name $args: wrote to standard output"
+    elif [ -n "$text" ]; then
+      cat "$work/out" "$work/err" | grep -q -- "$text" || fail "$name $args: output lacks '$text'"
+    fi
+  done
+}
+[ $# -gt 2 ] && run_cases <"$3"
+run_cases <<CASES
 --bogus|2|unknown option '--bogus'
 -x foo|2|unknown option '-x'
 stray|2|unknown option 'stray'
