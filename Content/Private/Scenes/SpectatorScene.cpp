@@ -8,6 +8,7 @@
 // window's frame. With "KESTO --window" both are real X11 windows.
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "Blueprint/UserWidget.h"
@@ -156,12 +157,19 @@ namespace
 			if (!Settings().ControlScreenshot.IsEmpty() && SpectatorActor != nullptr && SpectatorActor->ControlWindow != nullptr)
 			{
 				TSharedPtr<SWindow> Window = SpectatorActor->ControlWindow->GetWindow();
-				if (Window.IsValid() && Window->HasEverBeenPainted()) Window->GetRenderedImage().SavePng(Settings().ControlScreenshot);
+				if (Window.IsValid() && Window->HasEverBeenPainted() && !Window->GetRenderedImage().SavePng(Settings().ControlScreenshot) &&
+					!bControlShotFailed)
+				{
+					bControlShotFailed = true;
+					std::fprintf(stderr, "KESTO: the control window's picture could not be saved to %s\n", TCHAR_TO_UTF8(*Settings().ControlScreenshot));
+					SetProgramExitCode(1);
+				}
 			}
 		}
 
 	private:
 		int32 Ticks = 0;
+		bool bControlShotFailed = false;
 	};
 
 	int32 StartSpectatorScene(FEngineLoop& Loop)
