@@ -106,15 +106,15 @@ namespace
 			Component->requestedHeight = Camera.Sizes[0].Y;
 		}
 		Component->BeginPlay();
-		const TArray<FString> Devices = RaiseEventWithResult<TArray<FString>>(Component, FName("ListDevices"));
-		std::printf("camera: %s, %d x %d\n", Devices.Num() > 0 ? Devices[0].ToUTF8().c_str() : "none",
-			RaiseEventWithResult<int32>(Component, FName("GetWidth")), RaiseEventWithResult<int32>(Component, FName("GetHeight")));
 		const TSharedPtr<FVideoGrabber>& Grabber = Component->GetGrabber();
 		if (!Grabber.IsValid())
 		{
 			PrintError(TEXT("no camera could be opened"));
 			return 1;
 		}
+		const TArray<FString> Devices = RaiseEventWithResult<TArray<FString>>(Component, FName("ListDevices"));
+		std::printf("camera: %s, %d x %d\n", Devices.Num() > 0 ? Devices[0].ToUTF8().c_str() : "none",
+			RaiseEventWithResult<int32>(Component, FName("GetWidth")), RaiseEventWithResult<int32>(Component, FName("GetHeight")));
 		// The worker hands its first frame to the render thread; the game thread's tasks run meanwhile.
 		const double Deadline = FPlatformTime::Seconds() + 10.0;
 		while (Grabber.IsValid() && Grabber->GetQueuedFrames() == 0 && FPlatformTime::Seconds() < Deadline)
@@ -190,8 +190,12 @@ namespace
 			return {};
 		}});
 
-	FRegisterProgramOption GFormatOption({"--camera-format", "FORMAT", "camera: raw frames' format, yuyv, uyvy or rgb",
+	FRegisterProgramOption GFormatOption({"--camera-format", "FORMAT", "camera: raw frames' format, yuyv, uyvy, rgb or mjpeg",
 		[](const std::string& Value) -> std::string {
+			if (Value != "yuyv" && Value != "uyvy" && Value != "rgb" && Value != "mjpeg")
+			{
+				return "--camera-format needs yuyv, uyvy, rgb or mjpeg";
+			}
 			Settings().Format = FString::FromUTF8(Value);
 			return {};
 		}});
