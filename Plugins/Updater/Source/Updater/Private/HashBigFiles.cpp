@@ -105,35 +105,32 @@ namespace
 	class FParallelChunkHasher
 	{
 	public:
-		FParallelChunkHasher(IFileHandle& InHandle, int64 InSize, int64 InChunkSize, int32 InThreads)
-			: Handle(InHandle), Size(InSize), ChunkSize(InChunkSize), NumChunks((InSize + InChunkSize - 1) / InChunkSize)
+		FParallelChunkHasher(int64 InSize, int64 InChunkSize, int32 InThreads)
+			: Size(InSize), ChunkSize(InChunkSize), NumChunks((InSize + InChunkSize - 1) / InChunkSize)
 			, ChunksPerJob(InChunkSize <= SpanBytes ? std::max<int64>(1, SpanBytes / InChunkSize) : 1)
-			, NumJobs((NumChunks + ChunksPerJob - 1) / ChunksPerJob), bWorkersRead(true)
+			, NumJobs((NumChunks + ChunksPerJob - 1) / ChunksPerJob)
 			, Threads(static_cast<int32>(std::min<int64>(InThreads, NumJobs))), Window(2 * Threads + 2), Slots(static_cast<size_t>(Window))
 		{
 		}
 
 		FString Run()
 		{
+			// Opened before any read, so a file removed meanwhile is still hashed whole.
 			std::vector<std::unique_ptr<IFileHandle>> Handles;
-			if (bWorkersRead)
+			IPlatformFile& Files = FPlatformFileManager::Get().GetPlatformFile();
+			for (int32 Index = 0; Index < Threads; ++Index)
 			{
-				// Opened before any read, so a file removed meanwhile is still hashed whole.
-				IPlatformFile& Files = FPlatformFileManager::Get().GetPlatformFile();
-				for (int32 Index = 0; Index < Threads; ++Index)
+				Handles.emplace_back(Files.OpenRead(*FileName, false));
+				if (!Handles.back())
 				{
-					Handles.emplace_back(Files.OpenRead(*FileName, false));
-					if (!Handles.back())
-					{
-						return FileError;
-					}
+					return FileError;
 				}
 			}
 			std::vector<std::thread> Workers;
 			for (int32 Index = 0; Index < Threads; ++Index)
 			{
 				// std::thread keeps the caller's scheduling priority (a hash worker's below-normal one).
-				Workers.emplace_back([this, Index, &Handles] { Work(bWorkersRead ? Handles[static_cast<size_t>(Index)].get() : nullptr); });
+				Workers.emplace_back([this, Index, &Handles] { Work(*Handles[static_cast<size_t>(Index)]); });
 			}
 			const bool bOk = FeedInOrder();
 			{
@@ -159,7 +156,7 @@ namespace
 		FString FileName;
 
 	private:
-		enum class EState { Free, Filled, Hashing, Done };
+		enum class EState { Free, Hashing, Done };
 		struct FSlot
 		{
 			EState State = EState::Free;
@@ -173,33 +170,11 @@ namespace
 		int64 BytesIn(int64 Job) const { return std::min(Size, (FirstChunk(Job) + ChunksIn(Job)) * ChunkSize) - FirstChunk(Job) * ChunkSize; }
 		FSlot& SlotOf(int64 Job) { return Slots[static_cast<size_t>(Job % Window)]; }
 
-		// The calling thread: reads spans ahead (when it reads), feeds finished jobs in order.
+		// The calling thread: feeds finished jobs to the outer digest in order.
 		bool FeedInOrder()
 		{
-			int64 NextRead = 0;
 			for (int64 Fed = 0; Fed < NumJobs;)
 			{
-				if (!bWorkersRead && NextRead < NumJobs && NextRead < Fed + Window)
-				{
-					FSlot& Slot = SlotOf(NextRead);
-					Slot.Bytes.resize(static_cast<size_t>(BytesIn(NextRead)));
-					for (int64 Done = 0; Done < BytesIn(NextRead);)
-					{
-						const int64 Block = std::min(ReadBlockSize, BytesIn(NextRead) - Done);
-						if (!Handle.Read(Slot.Bytes.data() + Done, Block))
-						{
-							return false;
-						}
-						Done += Block;
-					}
-					{
-						std::lock_guard<std::mutex> Lock(Mutex);
-						Slot.Job = NextRead++;
-						Slot.State = EState::Filled;
-					}
-					WorkReady.notify_one();
-					continue;
-				}
 				FSlot& Slot = SlotOf(Fed);
 				{
 					std::unique_lock<std::mutex> Lock(Mutex);
@@ -225,7 +200,7 @@ namespace
 		}
 
 		// A hashing thread: takes the oldest job that is ready for it.
-		void Work(IFileHandle* OwnHandle)
+		void Work(IFileHandle& OwnHandle)
 		{
 			std::vector<uint8> Buffer;
 			for (;;)
@@ -239,11 +214,7 @@ namespace
 						{
 							return true;
 						}
-						if (bWorkersRead)
-						{
-							return NextClaim >= NumJobs || (NextClaim < FedJobs + Window && SlotOf(NextClaim).State == EState::Free);
-						}
-						return NextClaim < NumJobs && SlotOf(NextClaim).Job == NextClaim && SlotOf(NextClaim).State == EState::Filled;
+						return NextClaim >= NumJobs || (NextClaim < FedJobs + Window && SlotOf(NextClaim).State == EState::Free);
 					});
 					if (bStopping || bFailed || NextClaim >= NumJobs)
 					{
@@ -257,7 +228,7 @@ namespace
 					Slot->State = EState::Hashing;
 				}
 				WorkReady.notify_one();
-				const bool bOk = bWorkersRead ? HashOwnChunk(*OwnHandle, Job, *Slot, Buffer) : HashSpan(Job, *Slot);
+				const bool bOk = HashJob(OwnHandle, Job, *Slot, Buffer);
 				{
 					std::lock_guard<std::mutex> Lock(Mutex);
 					Slot->State = EState::Done;
@@ -285,7 +256,7 @@ namespace
 			return true;
 		}
 
-		bool HashOwnChunk(IFileHandle& Own, int64 Job, FSlot& Slot, std::vector<uint8>& Buffer)
+		bool HashJob(IFileHandle& Own, int64 Job, FSlot& Slot, std::vector<uint8>& Buffer)
 		{
 			const int64 Start = FirstChunk(Job) * ChunkSize;
 			const int64 Length = BytesIn(Job);
@@ -316,13 +287,11 @@ namespace
 			return true;
 		}
 
-		IFileHandle& Handle;
 		const int64 Size;
 		const int64 ChunkSize;
 		const int64 NumChunks;
 		const int64 ChunksPerJob;
 		const int64 NumJobs;
-		const bool bWorkersRead;
 		const int32 Threads;
 		const int64 Window;
 		std::vector<FSlot> Slots;
@@ -367,7 +336,7 @@ FString UHashBigFiles::HashBigFileOnThreads(FString File, int32 chunkSize, int32
 	{
 		return HashSequentially(*Handle, Size, chunkSize);
 	}
-	FParallelChunkHasher Hasher(*Handle, Size, chunkSize, Threads);
+	FParallelChunkHasher Hasher(Size, chunkSize, Threads);
 	Hasher.FileName = File;
 	return Hasher.Run();
 }
