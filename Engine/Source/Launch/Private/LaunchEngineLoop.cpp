@@ -83,9 +83,13 @@ int32 FEngineLoop::PreInit(const FEngineLoopSettings& Settings)
 	FConfigCacheIni::InitializeConfigSystem(FPaths::ProjectConfigDir());
 
 	int32 FrameRate = 0;
-	// The configuration's frame rate, else the one a window asks for, else 30 Hz.
-	FixedDeltaSeconds = FFrameWait::GetPreferredStepSeconds() > 0.0 ? FFrameWait::GetPreferredStepSeconds() : 1.0 / 30.0;
-	if (GConfig->GetInt(TEXT("/Script/Engine.Engine"), TEXT("FixedFrameRate"), FrameRate, GEngineIni) && FrameRate > 0)
+	// A window's frame rate (it follows the display), else the configuration's, else 30 Hz.
+	FixedDeltaSeconds = 1.0 / 30.0;
+	if (FFrameWait::GetPreferredStepSeconds() > 0.0)
+	{
+		FixedDeltaSeconds = FFrameWait::GetPreferredStepSeconds();
+	}
+	else if (GConfig->GetInt(TEXT("/Script/Engine.Engine"), TEXT("FixedFrameRate"), FrameRate, GEngineIni) && FrameRate > 0)
 	{
 		FixedDeltaSeconds = 1.0 / FrameRate;
 	}

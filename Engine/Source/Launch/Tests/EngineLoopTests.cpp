@@ -255,7 +255,7 @@ TEST_F(EngineLoopTest, PacesTicksToTheStepUnlessBenchmarking)
 }
 
 // A window's waiter spends the time between steps (the loop never sleeps past it), and its
-// preferred step applies when the configuration names no frame rate.
+// preferred step applies over the configuration's frame rate.
 TEST_F(EngineLoopTest, AFrameWaiterSpendsTheTimeBetweenStepsAtItsStep)
 {
 	for (const bool bConfigured : {false, true})
@@ -273,7 +273,7 @@ TEST_F(EngineLoopTest, AFrameWaiterSpendsTheTimeBetweenStepsAtItsStep)
 		Main.OnExit = [&Step](FEngineLoop& Loop) { Step = Loop.GetFixedDeltaSeconds(); };
 		EXPECT_EQ(GuardedMain(3, ArgV, Main), 0);
 		FFrameWait::Clear();
-		EXPECT_DOUBLE_EQ(Step, bConfigured ? 0.1 : 0.05);
+		EXPECT_DOUBLE_EQ(Step, 0.05);
 		ASSERT_FALSE(Waits.empty());
 		double Total = 0.0;
 		for (const double Seconds : Waits)

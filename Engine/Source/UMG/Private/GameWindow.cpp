@@ -113,7 +113,7 @@ namespace
 				return "--window: no X display can be opened";
 			}
 			// Between frames the loop sleeps on the X connection and hands on what arrives,
-			// at about 60 Hz unless the configuration says otherwise.
+			// at about 60 Hz whatever the configuration's frame rate.
 			FFrameWait::Set([](double Seconds) {
 				FGenericApplication& Platform = FPlatformApplication::Get();
 				Platform.WaitForEvents(Seconds);

@@ -3,7 +3,7 @@
 // How the engine loop spends the time between its fixed steps. Without a waiter it
 // sleeps. A window sets one that sleeps on the window system's connection and hands on
 // the events that arrive, so input is seen while the loop waits, together with the step
-// it wants when the configuration names no frame rate (a window runs at about 60 Hz).
+// it wants, which applies over the configuration's frame rate (a window runs at about 60 Hz).
 
 #include "CoreTypes.h"
 #include "Templates/Function.h"
