@@ -138,10 +138,19 @@ TEST(ControlWindowUnderXvfb, PropertiesPlacementPixelsAndTheCloseRequest)
 	}
 	EXPECT_FALSE(Widget->bControlWindowCreated);
 	EXPECT_FALSE(Widget->GetWindow().IsValid());
-	XSync(D, False);
-	XQueryTree(D, DefaultRootWindow(D), &Root, &Parent, &Children, &Count);
+	// The server handles each client's requests in its own order: our connection can ask before
+	// it has handled the destroy the program sent, so look again until it has (bounded).
+	for (int32 I = 0; I < 500; ++I)
+	{
+		App.GetPlatformApplication().WaitForEvents(0.01);
+		App.Tick();
+		XSync(D, False);
+		XQueryTree(D, DefaultRootWindow(D), &Root, &Parent, &Children, &Count);
+		if (Children != nullptr) XFree(Children);
+		Children = nullptr;
+		if (Count == 0) break;
+	}
 	EXPECT_EQ(Count, 0u);
-	if (Children != nullptr) XFree(Children);
 	XCloseDisplay(D);
 
 	World->DestroyWorld();
